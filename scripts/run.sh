@@ -14,13 +14,16 @@ admin_name=${VELMORA_ADMIN_NAME:-admin}
 admin_password=${VELMORA_ADMIN_PASSWORD:-admin123}
 
 mkdir -p "$dir/IniFile"
+# The demo branding, unless the site has filled in its own: the database command leaves an empty
+# template, which the demo's texts replace.
+branding=$dir/IniFile/System.ini
+if [[ ! -f $branding ]] || ! grep -qE '^[A-Za-z]+Name=.' "$branding"; then
+  printf '[title]\r\nTitleName=演示车场\r\n[GS]\r\nGSName=演示物业管理有限公司\r\n[WZ]\r\nWZName=www.example.com\r\n[MM]\r\nPASSName=\r\n' \
+    >"$branding"
+fi
 if [[ ! -f $dir/Data/Data.mdb ]]; then
   "$build/velmora" --dir "$dir" --create-database --admin-name "$admin_name" \
     --admin-password "$admin_password"
-fi
-if [[ ! -f $dir/IniFile/System.ini ]]; then
-  printf '[title]\r\nTitleName=演示车场\r\n[GS]\r\nGSName=演示物业管理有限公司\r\n[WZ]\r\nWZName=www.example.com\r\n[MM]\r\nPASSName=\r\n' \
-    >"$dir/IniFile/System.ini"
 fi
 
 if [[ ! -f $dir/Help/index.htm ]]; then
@@ -29,11 +32,20 @@ if [[ ! -f $dir/Help/index.htm ]]; then
 fi
 
 sim_pid=""
+program_pid=""
 cleanup() {
+  # The program first: it puts the issuer back into read mode before the simulator goes.
+  if [[ -n $program_pid ]]; then
+    kill -TERM "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
   [[ -n $sim_pid ]] && kill "$sim_pid" 2>/dev/null || true
   [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 
 # An attached issuer is a Ports/COMn entry whose device is there (a link left behind by a
 # simulator that was killed does not count).
@@ -61,4 +73,10 @@ fi
 
 echo "Program directory: $dir"
 echo "Log in as: $admin_name / $admin_password"
-"$build/velmora" --dir "$dir" "$@"
+# In the background and waited for, so that a signal to this script reaches the program too.
+"$build/velmora" --dir "$dir" "$@" &
+program_pid=$!
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+exit "$status"

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QTextStream>
+#include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <sys/stat.h>
 #include <utility>
@@ -78,6 +80,35 @@ const char Usage[] =
     "                       page, without windows; an existing database is never overwritten\n"
     "  --help               this text\n"
     "  --version            the program's version\n";
+
+// The first argument the program does not take, or nullptr. Options of Qt's own start with a
+// single dash and are left to Qt.
+const char *unknownOption(int argc, char **argv)
+{
+    static const char *const withValue[] = {"--dir", "--admin-name", "--admin-password"};
+    static const char *const alone[] = {"--create-database", "--help", "--version"};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (!a.startsWith("--"))
+            continue;
+        bool known = std::any_of(std::begin(alone), std::end(alone),
+                                 [&](const char *o) { return a == o; });
+        for (const char *o : withValue) {
+            if (a == o && i + 1 < argc) {
+                known = true;
+                ++i;
+                break;
+            }
+            if (a.startsWith(QByteArray(o) + '=')) {
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            return argv[i];
+    }
+    return nullptr;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -96,6 +127,11 @@ int main(int argc, char **argv)
             std::printf("velmora %s\n", VELMORA_VERSION);
             return 0;
         }
+    }
+    if (const char *option = unknownOption(argc, argv)) {
+        std::fprintf(stderr, "velmora: unknown option or missing value: %s\n\n", option);
+        std::fputs(Usage, stderr);
+        return 2;
     }
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--create-database") == 0)
@@ -127,6 +163,10 @@ int main(int argc, char **argv)
         return 1;
     }
     Form2->show();
+    // The keyboard goes to the login window at once, also on a display without a window manager
+    // (a kiosk session or a virtual display), where nothing else would give it focus.
+    Form2->raise();
+    Form2->activateWindow();
     const int rc = appexit::programEnded() ? 0 : app.exec();
     startup::destroyWindows();
     resetGlobals();

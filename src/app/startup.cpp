@@ -62,6 +62,9 @@ bool checkSingleInstance(SingleInstance &instance, const QString &programDir)
 
 void endOnSignal()
 {
+    // Cards the issuer already reported are still saved on the way out; their boxes have nobody
+    // to answer them.
+    Dialogs::setUnattended(true);
     if (Form1)
         Form1->endWithoutAsking();
     appexit::endProgram();

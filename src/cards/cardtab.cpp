@@ -65,7 +65,11 @@ void setPickerDate(QDateEdit *picker, const QDate &date)
 CardTab::CardTab(IssuerPort &port, QWidget *parent)
     : QWidget(parent)
     , m_port(port)
-    , m_session(std::make_unique<cards::IssueSession>([this] { sendReadModeFrame(); }))
+    , m_session(std::make_unique<cards::IssueSession>([this](bool writing) {
+        sendReadModeFrame();
+        if (writing)
+            m_port.settleReplies(true);
+    }))
 {
     setObjectName(QStringLiteral("rztbshtTabSheet3"));
     build();
@@ -711,6 +715,10 @@ void CardTab::sendReadModeFrame()
 
 void CardTab::endIssuing(bool returning)
 {
+    // A reply the issuer sent while writing is that of a written card: it is saved as such,
+    // whatever ends issuing, before the port is flushed or anything is reset.
+    if (m_session->started())
+        m_port.settleReplies(false);
     if (!returning)
         m_port.flushPort();
     invertGatesButton->setEnabled(false);

@@ -4,7 +4,7 @@
 
 namespace cards {
 
-IssueSession::IssueSession(std::function<void()> sendReadMode)
+IssueSession::IssueSession(std::function<void(bool)> sendReadMode)
     : m_sendReadMode(std::move(sendReadMode))
 {}
 
@@ -97,9 +97,9 @@ void IssueSession::reset()
 
 void IssueSession::end()
 {
-    reset();
     if (m_sendReadMode)
-        m_sendReadMode();
+        m_sendReadMode(m_started);
+    reset();
 }
 
 } // namespace cards

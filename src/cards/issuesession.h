@@ -16,8 +16,10 @@ public:
     enum class Token { None, Loss, Unloss };
     enum class SaveOutcome { None, Saved, Duplicate, Failed };
 
-    // sendReadMode tells the issuer to stop writing and read cards again.
-    explicit IssueSession(std::function<void()> sendReadMode = {});
+    // sendReadMode tells the issuer to stop writing and read cards again; its argument says
+    // whether the issuer may still be writing (a start frame was sent), so that cards it reports
+    // before it answers are handled in the mode they were written in.
+    explicit IssueSession(std::function<void(bool writing)> sendReadMode = {});
 
     Mode mode() const { return m_mode; }
     bool modeChosen() const { return m_mode != Mode::None; }
@@ -63,7 +65,8 @@ public:
     void awaitInitialisation() { m_initialisation = true; }
     void dropInitialisation() { m_initialisation = false; }
 
-    // The one way out of issuing: everything back to idle, then the read-mode frame.
+    // The one way out of issuing: the read-mode frame (cards the issuer reports before its answer
+    // are still those of the mode), then everything back to idle.
     void end();
     // Back to idle without a frame: a new login, before the issuer link is known.
     void reset();
@@ -71,7 +74,7 @@ public:
 private:
     void enter(Mode mode);
 
-    std::function<void()> m_sendReadMode;
+    std::function<void(bool)> m_sendReadMode;
     Mode m_mode = Mode::None;
     bool m_open = false;
     bool m_started = false;

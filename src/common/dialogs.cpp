@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QPushButton>
 #include <QQueue>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -50,10 +51,16 @@ QString qtFilter(const QString &filter)
 // A file dialog while the answers are scripted: recorded, and answered with the next queued
 // name (none queued: the unexpected-box handler runs and the answer is empty). Nothing while
 // real dialogs are shown.
+bool &unattendedFlag()
+{
+    static bool on = false;
+    return on;
+}
+
 std::optional<QString> scriptedFile(const Dialogs::Shown &s, QString *pattern = nullptr)
 {
     if (!script().active)
-        return std::nullopt;
+        return unattendedFlag() ? std::optional<QString>(QString()) : std::nullopt;
     record(s);
     if (script().files.isEmpty()) {
         if (script().unexpected)
@@ -77,6 +84,11 @@ QString patternOf(const QString &qtFilterEntry)
 
 } // namespace
 
+void Dialogs::setUnattended(bool on)
+{
+    unattendedFlag() = on;
+}
+
 Dialogs::Button Dialogs::box(const QString &text, const QString &caption, Buttons buttons,
                              Icon icon, QWidget *parent)
 {
@@ -94,6 +106,12 @@ Dialogs::Button Dialogs::box(const QString &text, const QString &caption, Button
             return buttons == OkOnly ? Ok : (buttons == YesNo ? No : Cancel);
         }
         return script().answers.dequeue();
+    }
+    if (unattendedFlag()) {
+        // Nobody is there to answer: the text goes to standard error, and the box takes the
+        // answer that changes nothing more.
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return buttons == OkOnly ? Ok : (buttons == YesNo ? No : Cancel);
     }
 
     QMessageBox mb(parent);

@@ -42,6 +42,10 @@ public:
     static QString openFileName(const QString &title, const QString &filter,
                                 QWidget *parent = nullptr);
 
+    // The program is ending on a signal: boxes are not shown, their texts go to standard error
+    // and each takes its default answer (OK, Cancel, No). File dialogs are cancelled.
+    static void setUnattended(bool on);
+
     // The application's title: caption of plain messages and error boxes.
     static void setApplicationTitle(const QString &title);
     static QString applicationTitle();

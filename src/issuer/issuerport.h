@@ -12,4 +12,8 @@ public:
     virtual void sendFrame(IssuerFrame kind, const QByteArray &frame) = 0;
     virtual void writeFrame(const QByteArray &frame) = 0;
     virtual void flushPort() = 0;
+    // Hands on at once every reply the issuer has sent so far, in the state the program is in
+    // now; with untilStatusAnswer also what it sends until its next status answer (the answer to
+    // a frame just sent), within a bounded wait.
+    virtual void settleReplies(bool untilStatusAnswer) = 0;
 };

@@ -5,6 +5,8 @@
 #include "issuer/seriallink.h"
 #include "issuer/timings.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <exception>
 
@@ -24,8 +26,9 @@ ReceiveHandler::ReceiveHandler(SerialLink *link, ReplyTarget *target, QObject *p
 void ReceiveHandler::notify(int port)
 {
     // A read still to come on that port takes the new bytes as well.
-    const bool readPending =
-        m_port == port && (m_stage == Stage::BeforeBuffer || m_stage == Stage::BeforeRead);
+    const bool readPending = m_port == port && (m_stage == Stage::BeforeBuffer ||
+                                                m_stage == Stage::BeforeRead ||
+                                                m_stage == Stage::ReadingRest);
     if (!readPending && !m_queue.contains(port))
         m_queue.append(port);
     if (m_stage == Stage::Idle)
@@ -39,12 +42,49 @@ void ReceiveHandler::startNext()
     m_port = m_queue.takeFirst();
     m_bytes.clear();
     m_readResult = 0;
-    m_restReads = 0;
+    m_restWaited = 0;
     m_replies.clear();
     m_plan = {};
     m_next = 0;
     m_stage = Stage::BeforeBuffer;
-    m_timer.start(timings().beforeBuffer);
+    pauseThen(timings().beforeBuffer);
+}
+
+void ReceiveHandler::pauseThen(int ms)
+{
+    m_timer.start(m_settling ? 0 : ms);
+}
+
+void ReceiveHandler::settle(int port, bool untilStatusAnswer, int maxMs)
+{
+    if (m_settling || m_applyDepth > 0 || port <= 0)
+        return;
+    QPointer<ReceiveHandler> self(this);
+    m_settling = true;
+    const quint64 answersBefore = m_statusAnswers;
+    // A reply on its way through the pauses goes on at once.
+    if (m_timer.isActive() && m_stage != Stage::ReadingRest)
+        m_timer.start(0);
+    const QDeadlineTimer deadline(maxMs);
+    // An issuer that never falls silent does not hold the program.
+    const QDeadlineTimer lastResort(maxMs + timings().replyRestLimit + 1000);
+    for (;;) {
+        if (m_stage == Stage::Idle && m_link->bytesWaiting(port) > 0)
+            notify(port);
+        const bool quiet = m_stage == Stage::Idle && m_queue.isEmpty() &&
+                           m_link->bytesWaiting(port) <= 0;
+        const bool answered = !untilStatusAnswer || m_statusAnswers != answersBefore;
+        // The rest of a reply begun is waited for even past the deadline, within its own bound.
+        if ((quiet && answered) || (quiet && deadline.hasExpired()) || lastResort.hasExpired() ||
+            !m_link->isOpen(port) || m_link->isLost(port))
+            break;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!self)
+            return;
+    }
+    m_settling = false;
 }
 
 void ReceiveHandler::advance()
@@ -54,7 +94,7 @@ void ReceiveHandler::advance()
         return;
     case Stage::BeforeBuffer:
         m_stage = Stage::BeforeRead;
-        m_timer.start(timings().beforeRead);
+        pauseThen(timings().beforeRead);
         return;
     case Stage::BeforeRead:
         m_readResult = m_link->read(m_port, &m_bytes, ReadLimit);
@@ -63,13 +103,15 @@ void ReceiveHandler::advance()
             return;
         }
         if (readEndsInsideReply(m_bytes, m_readResult)) {
-            // The read caught a reply on its way: its rest follows within milliseconds.
+            // The read caught a reply on its way: its rest is waited for, so that half a card's
+            // reply is not taken for a reply of its own.
             m_stage = Stage::ReadingRest;
+            m_restWaited = timings().replyRestWait;
             m_timer.start(timings().replyRestWait);
             return;
         }
         m_stage = Stage::AfterRead;
-        m_timer.start(timings().afterRead);
+        pauseThen(timings().afterRead);
         return;
     case Stage::ReadingRest: {
         QByteArray rest;
@@ -78,12 +120,14 @@ void ReceiveHandler::advance()
             m_bytes = m_bytes.left(m_readResult) + rest.left(n);
             m_readResult += n;
         }
-        if (n > 0 && ++m_restReads < 3 && readEndsInsideReply(m_bytes, m_readResult)) {
+        if (n >= 0 && m_readResult < ReadLimit && m_restWaited < timings().replyRestLimit &&
+            readEndsInsideReply(m_bytes, m_readResult)) {
+            m_restWaited += timings().replyRestWait;
             m_timer.start(timings().replyRestWait);
             return;
         }
         m_stage = Stage::AfterRead;
-        m_timer.start(timings().afterRead);
+        pauseThen(timings().afterRead);
         return;
     }
     case Stage::AfterRead:
@@ -123,17 +167,19 @@ void ReceiveHandler::applyEffects()
     while (m_next < m_plan.effects.size()) {
         const ReplyEffect e = m_plan.effects.at(m_next++);
         if (e.kind == ReplyEffect::Pause) {
-            m_timer.start(timings().cardDataGap);
+            pauseThen(timings().cardDataGap);
             return;
         }
         bool failed = false;
         QString failure;
+        ++m_applyDepth;
         try {
             switch (e.kind) {
             case ReplyEffect::EventLine:
                 m_target->eventLine(e.text);
                 break;
             case ReplyEffect::Status:
+                ++m_statusAnswers;
                 m_target->statusAnswered(e.status);
                 break;
             case ReplyEffect::Card:
@@ -160,6 +206,7 @@ void ReceiveHandler::applyEffects()
         }
         if (!self)
             return;
+        --m_applyDepth;
         if (failed) {
             // The rest of this reply's steps are dropped.
             m_target->showError(failure);

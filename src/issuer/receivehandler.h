@@ -44,6 +44,16 @@ public:
     // that failed leaves it empty.
     const QString &lastReply() const { return m_lastReply; }
 
+    // Hands on at once, without the pauses, whatever the issuer has already sent on `port` (a
+    // reply being read, replies waiting in the link), each in the state the program is in now.
+    // With untilStatusAnswer it goes on handing on what arrives until a status answer has been
+    // handed on (the issuer's answer to a frame just sent), at most maxMs. User input waits
+    // meanwhile; the window keeps painting. Does nothing while a reply's steps are being
+    // applied (a step's own box is open): those replies are in hand already.
+    void settle(int port, bool untilStatusAnswer, int maxMs);
+    // Status answers handed on so far.
+    quint64 statusAnswers() const { return m_statusAnswers; }
+
 signals:
     // One notification was handled to its end (or dropped because its port was closed).
     void notificationHandled(int port);
@@ -57,6 +67,8 @@ private:
     void applyEffects();
     void finish();
     void portClosed(int port);
+    // The pauses of the receive path; none while settling.
+    void pauseThen(int ms);
 
     SerialLink *m_link;
     ReplyTarget *m_target;
@@ -66,10 +78,13 @@ private:
     QList<int> m_queue;
     QByteArray m_bytes;
     int m_readResult = 0;
-    int m_restReads = 0;
+    int m_restWaited = 0; // ms the rest of a reply has been waited for
     // The replies of the read still to be handled, in order.
     QList<QByteArray> m_replies;
     issuer::ReplyPlan m_plan;
     qsizetype m_next = 0;
     QString m_lastReply;
+    quint64 m_statusAnswers = 0;
+    bool m_settling = false;
+    int m_applyDepth = 0;
 };

@@ -56,6 +56,7 @@ public:
     // Frame write and flush on PortNo.
     void writeFrame(const QByteArray &frame) override;
     void flushPort() override;
+    void settleReplies(bool untilStatusAnswer) override;
     void closePort(int port);
     SerialLink *serialLink() const { return m_serial; }
     ReceiveHandler *receiveHandler() const { return m_receiver; }

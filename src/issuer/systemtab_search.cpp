@@ -11,6 +11,7 @@
 #include "issuer/receivehandler.h"
 #include "issuer/seriallink.h"
 #include "issuer/systemtab.h"
+#include "common/keys.h"
 #include "issuer/texts.h"
 #include "issuer/tform9.h"
 #include "issuer/timings.h"
@@ -78,9 +79,10 @@ void SystemTab::setupSearch()
             [this] { guarded([this] { manualTestButtonClick(); }); });
     supervisedPortList->onChange = [this] { supervisedPortListChange(); };
     portListAtStart->onChange = [this] { portListAtStartChange(); };
-    // The counters only show.
-    onKeyPress(sentCounter, [](int) { return true; });
-    onKeyPress(repliesCounter, [](int) { return true; });
+    // The counters only show: typed characters are dropped, Tab and the other keys that move the
+    // focus pass.
+    onKeyPress(sentCounter, [](int key) { return keys::isCharacterKey(key); });
+    onKeyPress(repliesCounter, [](int key) { return keys::isCharacterKey(key); });
 }
 
 void SystemTab::firstSearchTimerTimer()

@@ -209,6 +209,12 @@ void SystemTab::flushPort()
     m_serial->flush(PortNo);
 }
 
+void SystemTab::settleReplies(bool untilStatusAnswer)
+{
+    m_receiver->settle(PortNo, untilStatusAnswer,
+                       untilStatusAnswer ? issuer::timings().readModeAnswerWait : 0);
+}
+
 void SystemTab::statusReplyMemoChange()
 {
     repliesCounter->setText(QString::number(repliesCounter->text().toInt() + 1));

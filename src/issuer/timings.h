@@ -10,9 +10,15 @@ struct Timings
     int afterRead = 200;
     // Between the two lines of a card-data reply.
     int cardDataGap = 100;
-    // A read that ends inside a reply waits this long for its rest (at most three times); at
-    // 19200 bit/s a whole reply takes about 10 ms.
+    // A read that ends inside a reply looks for its rest this often; at 19200 bit/s a whole
+    // reply takes about 10 ms, but an issuer busy writing a card may send it in two pieces well
+    // apart. Half a reply is never handled as a reply of its own: after replyRestLimit without
+    // the rest, what came is handled as it is. Not shortened by ShortTimings.
     int replyRestWait = 30;
+    int replyRestLimit = 1500;
+    // When issuing ends, how long the issuer's answer to the read-mode frame is waited for; cards
+    // it reports before that answer were written in the issuing mode.
+    int readModeAnswerWait = 1000;
     // Opening by hand waits this long after the open before looking at its result.
     int afterOpen = 200;
     // Reconnecting waits this long before closing each listed port.
@@ -40,6 +46,7 @@ public:
         Timings &t = timings();
         t.beforeBuffer = t.beforeRead = t.afterRead = t.cardDataGap = t.replyRestWait = receiveMs;
         t.afterOpen = t.beforeClose = t.afterFailedRegistration = t.aroundSearchOpen = otherMs;
+        t.readModeAnswerWait = otherMs;
     }
     ~ShortTimings() { timings() = m_saved; }
     ShortTimings(const ShortTimings &) = delete;

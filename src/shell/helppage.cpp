@@ -21,13 +21,22 @@ Outcome installIfMissing(const QString &dir, QString *error)
         any = true;
         if (QFileInfo::exists(dest))
             continue;
-        if (!QDir().mkpath(QFileInfo(dest).absolutePath()) || !QFile::copy(source, dest)) {
+        // Written, not copied: a copy would take the resource's own mode (readable by all),
+        // while a new file takes the one the program directory gives what the program creates.
+        QFile in(source);
+        QFile out(dest);
+        const bool written = QDir().mkpath(QFileInfo(dest).absolutePath()) &&
+                             in.open(QIODevice::ReadOnly) && out.open(QIODevice::NewOnly) &&
+                             out.write(in.readAll()) == in.size() && out.flush();
+        if (!written) {
+            if (out.isOpen()) {
+                out.close();
+                out.remove();
+            }
             if (error)
                 *error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(dest));
             return Outcome::Failed;
         }
-        // Copies out of the resources are read-only; the site may want to edit its page.
-        QFile::setPermissions(dest, QFile::permissions(dest) | QFileDevice::WriteOwner);
     }
     if (!any && error)
         *error = QStringLiteral("the program carries no help page");

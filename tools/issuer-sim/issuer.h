@@ -4,6 +4,7 @@
 // is placed by commands. Switches make it misbehave the way real issuers do.
 #include <QByteArray>
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -92,7 +93,9 @@ private:
     QByteArray m_tokenCode;
     QList<Card> m_deck;
     QString m_lastCard;
-    quint32 m_seed = 0x5EEDC0DEu;
+    // Drawn anew at every start: a fresh card of one session must not be one an earlier session
+    // already issued into the same archive.
+    quint32 m_seed = QRandomGenerator::global()->generate();
     bool m_mute = false;
     std::optional<QByteArray> m_modeStatus;
     std::optional<QByteArray> m_passwordAnswer;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -68,6 +69,32 @@ TEST(Program, HelpAndVersionAnswerWithoutADisplay)
     }
 }
 
+TEST(Program, RefusesAnOptionItDoesNotKnowWithoutStarting)
+{
+    // No display: the refusal must come before anything needs one.
+    const QStringList cases[] = {{QStringLiteral("--no-such-option")},
+                                 {QStringLiteral("--dir")},
+                                 {QStringLiteral("--dir"), QStringLiteral("/tmp"),
+                                  QStringLiteral("--creat-database")}};
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(program(), args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 2);
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_TRUE(err.contains(args.last().toUtf8())) << err.toStdString();
+        EXPECT_TRUE(err.contains("Usage: velmora")) << err.toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
+}
+
 TEST(Program, CreatesAnEncryptedStarterDatabaseOnce)
 {
     testsupport::TempProgramDir dir;
@@ -123,6 +150,46 @@ TEST(Program, CreatesAnEncryptedStarterDatabaseOnce)
     EXPECT_FALSE(QFile::exists(other.path(QStringLiteral("Data/Data.mdb"))));
 }
 
+TEST(Program, WhatTheDatabaseCommandCreatesFollowsTheDirectorysModeRule)
+{
+    // A directory of one user: what is made there is that user's alone. A directory a group
+    // shares (set-group-ID): the group reads and writes it too. Others never.
+    const struct
+    {
+        const char *kind;
+        mode_t dirMode;
+        mode_t mustHave, mustNotHave;
+    } cases[] = {
+        {"private", 0700, 0600, 0077},
+        {"group", 02770, 0660, 0007},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        testsupport::TempProgramDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.root()).constData(), c.dirMode), 0);
+        const Outcome made =
+            run({QStringLiteral("--dir"), dir.root(), QStringLiteral("--create-database"),
+                 QStringLiteral("--admin-name"), QStringLiteral("admin"),
+                 QStringLiteral("--admin-password"), QStringLiteral("admin123")});
+        ASSERT_EQ(made.code, 0) << made.err.toStdString();
+        int files = 0;
+        QDirIterator it(dir.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            struct stat st
+            {
+            };
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & c.mustHave, c.mustHave) << file.toStdString();
+            EXPECT_EQ(st.st_mode & c.mustNotHave, 0u) << file.toStdString();
+            ++files;
+        }
+        // The database, the settings template and the help page with its pictures.
+        EXPECT_TRUE(QFile::exists(dir.path(QStringLiteral("Help/images/cardtab.png"))));
+        EXPECT_GT(files, 3);
+    }
+}
+
 TEST(Program, StartsAndKeepsRunningOnAReadyDirectory)
 {
     testsupport::TempProgramDir dir;
@@ -151,10 +218,13 @@ TEST(Program, StartsAndKeepsRunningOnAReadyDirectory)
     p.setProcessEnvironment(env);
     p.start(program(), {QStringLiteral("--dir"), dir.root()});
     ASSERT_TRUE(p.waitForStarted());
-    // Splash for a second, then the windows and the login window: the program waits there.
-    EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
-    EXPECT_EQ(p.state(), QProcess::Running);
-    // Showing the login window compacts the database: the deleted records' space is gone.
+    // Splash for a second, then the windows and the login window, which compacts the database:
+    // the deleted records' space is gone, and the program waits there.
+    const QDeadlineTimer deadline(60000);
+    while (QFileInfo(data).size() >= filled / 4 && !deadline.hasExpired() &&
+           p.state() == QProcess::Running)
+        p.waitForFinished(100);
+    EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(data).lastModified(), created);
     EXPECT_TRUE(QFile::exists(data));
     EXPECT_LT(QFileInfo(data).size(), filled / 4);

@@ -176,6 +176,76 @@ TEST_F(CardProgram, ABatchLaidFasterThanTheReadsKeepsEveryCard)
               QSet<QString>(written.keyBegin(), written.keyEnd()));
 }
 
+TEST_F(CardProgram, ACardLaidJustBeforeIssuingEndsKeepsItsRecord)
+{
+    // The program hands a reply on some 0.8 s after it reached the port. An operator who ends
+    // issuing within that time must not lose the card the issuer has already written.
+    logInToCardTab();
+    ASSERT_TRUE(simulator("auto off\nlist", "plugged").contains(QStringLiteral("auto off")));
+    const QDate validity(QDate::currentDate().year() + 1, 3, 31);
+    const struct
+    {
+        const char *button;
+        int laidBeforeMs;
+    } cases[] = {{"btn4", 100}, {"btn4", 500}, {"btn25", 200}, {"btn25", 800}};
+    int expected = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.laidBeforeMs) + " ms");
+        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn14")));
+        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("edt15")));
+        ASSERT_TRUE(desk.pickDate(QStringLiteral("dtp1"), validity));
+        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn11")));
+        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn3")));
+        EXPECT_EQ(confirmBoxes(1), QSet<QString>{t::CommandSent});
+        ASSERT_SOON(simulatorLog().count("IssueFrame") > expected, 5000);
+        const auto button = desk.control(QString::fromLatin1(c.button));
+        ASSERT_TRUE(button && button->enabled);
+        simulator("card\nlist", "plugged");
+        e2e::Desktop::waitFor([] { return false; }, c.laidBeforeMs);
+        desk.click(*button);
+        ++expected;
+        ASSERT_SOON(shows(QStringLiteral("wtxt"), QString::fromLatin1(c.button) == "btn4"
+                                                      ? t::IssueEnded
+                                                      : t::Returned),
+                    10000);
+        const QHash<QString, QString> written = cardsWritten(simulator("list", "plugged"));
+        ASSERT_EQ(written.size(), expected);
+        const QStringList codes = sqlRows(QStringLiteral("select 卡片内码 from CZdata;"));
+        EXPECT_EQ(QSet<QString>(codes.begin(), codes.end()),
+                  QSet<QString>(written.keyBegin(), written.keyEnd()));
+    }
+    // Each of them is a batch card in the history, none an idle read.
+    EXPECT_EQ(sqlRows(QStringLiteral("select 操作, count(*) from CardLog group by 操作;")),
+              QStringList{QStringLiteral("批量发行|%1").arg(expected)});
+}
+
+TEST_F(CardProgram, TheEndOfTheSessionMidBatchKeepsEveryCardWritten)
+{
+    // SIGTERM while the issuer lays a batch's cards 0.3 s apart: replies already on the port are
+    // saved before the program ends.
+    logInToCardTab();
+    ASSERT_TRUE(simulator("batch 40\nauto-delay 300\nlist", "plugged")
+                    .contains(QStringLiteral("batch 40)")));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn14")));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("edt15")));
+    ASSERT_TRUE(
+        desk.pickDate(QStringLiteral("dtp1"), QDate(QDate::currentDate().year() + 1, 6, 30)));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn11")));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn3")));
+    EXPECT_EQ(confirmBoxes(1), QSet<QString>{t::CommandSent});
+    ASSERT_SOON(simulatorLog().count("written") >= 6, 30000);
+    ::kill(desk.program().processId(), SIGTERM);
+    ASSERT_TRUE(desk.program().waitForFinished(30000));
+    EXPECT_EQ(desk.program().exitCode(), 0);
+    const QHash<QString, QString> written = cardsWritten(simulator("list", "plugged"));
+    ASSERT_GE(written.size(), 6);
+    const QStringList codes = sqlRows(QStringLiteral("select 卡片内码 from CZdata;"));
+    EXPECT_EQ(QSet<QString>(codes.begin(), codes.end()),
+              QSet<QString>(written.keyBegin(), written.keyEnd()));
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from CardLog;")),
+              QString::number(written.size()));
+}
+
 TEST_F(CardProgram, TheEndOfTheSessionPutsTheIssuerBackInReadModeAndLeavesNoLock)
 {
     // Logging out of the desktop sends SIGTERM: a batch left running would have the issuer write
@@ -205,6 +275,18 @@ TEST_F(CardProgram, TheEndOfTheSessionPutsTheIssuerBackInReadModeAndLeavesNoLock
     desk.program().kill();
     ASSERT_TRUE(desk.program().waitForFinished(15000));
     logIn();
+}
+
+TEST_F(CardProgram, TheLoginWindowTakesTheKeyboardAtStart)
+{
+    // A virtual display has no window manager to give the window focus: the password is typed
+    // without a click first.
+    ASSERT_TRUE(
+        desk.start(binary(QStringLiteral("velmora")), {QStringLiteral("--dir"), dir.root()}));
+    ASSERT_SOON(hasFocus(QStringLiteral("edt2")), 20000);
+    desk.type(QStringLiteral("admin123"));
+    desk.key(QStringLiteral("Return"));
+    ASSERT_SOON(desk.control(QStringLiteral("rzpgcntrlrzpcrl1"), QStringLiteral("Form1")), 20000);
 }
 
 TEST_F(CardProgram, ReportsACardLostAndFoundAgain)

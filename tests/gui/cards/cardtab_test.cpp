@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -877,6 +878,150 @@ TEST_F(OperatorCardTabTest, ANonAdministratorGetsNoIssuing)
          std::initializer_list<QWidget *>{cardTab(&f).rz2, cardTab(&f).rz3, cardTab(&f).rz5,
                                           cardTab(&f).btn25, cardTab(&f).lbl13})
         EXPECT_FALSE(w->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The card tab with the issuer's own pauses: a reply is handed on about 0.8 s after it arrived,
+// so an operator who ends issuing right after laying a card ends it while the reply is in hand.
+class IssuingEndTest : public CardTabTest
+{
+protected:
+    void SetUp() override
+    {
+        CardTabTest::SetUp();
+        m_saved = issuer::timings();
+        issuer::timings() = issuer::Timings{};
+    }
+    void TearDown() override
+    {
+        issuer::timings() = m_saved;
+        CardTabTest::TearDown();
+    }
+
+    // The record saved for `code`, with its validity; empty while there is none.
+    QString savedRecord(const QString &code)
+    {
+        for (const QString &row : records(QStringLiteral("卡片内码, 卡片有效期限")))
+            if (row.startsWith(code + QLatin1Char('|')))
+                return row;
+        return {};
+    }
+
+private:
+    issuer::Timings m_saved;
+};
+
+TEST_F(IssuingEndTest, ACardReportedJustBeforeIssuingEndsIsSavedWhateverEndsIt)
+{
+    TForm1 &f = *main;
+    const QDate validity(2030, 2, 28);
+    const struct
+    {
+        const char *route;
+        std::function<void()> end;
+    } routes[] = {
+        {"结束发行", [&] { click(cardTab(&f).btn4); }},
+        {"返回", [&] { click(cardTab(&f).btn25); }},
+        {"退出系统 tab",
+         [&] {
+             QTabBar *bar = f.rzpgcntrlrzpcrl1->tabBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {},
+                               bar->tabRect(f.rzpgcntrlrzpcrl1->indexOf(f.rztbshtTabSheet5))
+                                   .center());
+         }},
+    };
+    int n = 0;
+    for (const auto &route : routes) {
+        for (const int before : {100, 400, 700}) {
+            SCOPED_TRACE(std::string(route.route) + " " + std::to_string(before) + " ms");
+            f.rzpgcntrlrzpcrl1->setCurrentWidget(f.rztbshtTabSheet3);
+            startBatch(validity);
+            const QString code = QStringLiteral("C0DE%1").arg(++n, 4, 10, QLatin1Char('0'));
+            pty.send(cardReply(code, validity, 255));
+            QTest::qWait(before);
+            route.end();
+            // Saved as a batch card, at once: the route does not come back before.
+            EXPECT_EQ(savedRecord(code), code + QStringLiteral("|2030年02月28日"));
+            EXPECT_FALSE(cardTab(main.get()).tab->issueSession().active());
+            const QByteArray sent = pty.receive(12);
+            EXPECT_EQ(sent.right(12), readModeFrame());
+            // Nothing of it is handled again afterwards as an idle read.
+            QTest::qWait(1000);
+            EXPECT_EQ(savedRecord(code), code + QStringLiteral("|2030年02月28日"));
+            EXPECT_NE(f.wtxt->text(), t::ReadNormal);
+        }
+    }
+    EXPECT_EQ(records(QStringLiteral("count(*)")), QStringList{QStringLiteral("9")});
+}
+
+TEST_F(IssuingEndTest, ACardReportedBeforeTheIssuerAnswersTheReadModeFrameIsSaved)
+{
+    // The issuer was writing a card as the read-mode frame went out: it reports that card first,
+    // then answers the frame.
+    TForm1 &f = *main;
+    const QDate validity(2031, 7, 1);
+    startBatch(validity);
+    QTimer::singleShot(0, &f, [&] {
+        ASSERT_EQ(pty.receive(12), readModeFrame());
+        pty.send(cardReply(QStringLiteral("BEEF0042"), validity, 255));
+        QTimer::singleShot(150, &f, [&] { pty.send("0500\r\n"); });
+    });
+    click(cardTab(&f).btn4);
+    EXPECT_EQ(savedRecord(QStringLiteral("BEEF0042")), QStringLiteral("BEEF0042|2031年07月01日"));
+    EXPECT_EQ(f.wtxt->text(), t::IssueEnded);
+}
+
+TEST_F(IssuingEndTest, AReplyInTwoPiecesIsHandledWhole)
+{
+    // The issuer sends the card's code, then, 0.6 s later, its validity and groups.
+    TForm1 &f = *main;
+    enterOwner(QStringLiteral("李四"));
+    pick(QDate(2032, 9, 9));
+    click(cardTab(&f).chk1);
+    expectBox();
+    click(cardTab(&f).btn3);
+    ASSERT_EQ(pty.receive(15), IssueFrame(QDate(2032, 9, 9), 1));
+    const QByteArray reply = cardReply(QStringLiteral("5A5A0001"), QDate(2032, 9, 9), 1);
+    expectBox(); // the saved record, and no other box
+    pty.send(reply.left(8));
+    QTimer::singleShot(600, &f, [&] { pty.send(reply.mid(8)); });
+    QTRY_COMPARE_WITH_TIMEOUT(savedRecord(QStringLiteral("5A5A0001")),
+                              QStringLiteral("5A5A0001|2032年09月09日"), 10000);
+    EXPECT_EQ(shownTexts().last(), t::SingleSavedBox);
+}
+
+} // namespace
+
+namespace {
+
+// What the sqlcipher tool says to a statement on the database, as someone reading the file from
+// outside sees it: its output, or its error.
+QString readFromOutside(const QString &file, const QString &statement)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), file});
+    p.write(("PRAGMA key='580274';\n" + statement + "\n").toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(20000))
+        return QStringLiteral("<no answer>");
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+TEST_F(CardTabTest, AnOutsideReaderIsNotLockedOutWhileABatchWaitsForItsNextCard)
+{
+    startBatch(QDate(2030, 1, 31));
+    for (const char *code : {"0BA7C001", "0BA7C002", "0BA7C003"})
+        layCard(QString::fromLatin1(code), QDate(2030, 1, 31), 255);
+    ASSERT_EQ(records(QStringLiteral("count(*)")), QStringList{QStringLiteral("3")});
+    // The program now waits for the operator's next card.
+    EXPECT_EQ(readFromOutside(databasePath(), QStringLiteral("select count(*) from CZdata;")),
+              QStringLiteral("3"));
+    EXPECT_EQ(readFromOutside(databasePath(),
+                              QStringLiteral("select count(*) from CardLog;")),
+              QStringLiteral("3"));
 }
 
 } // namespace

@@ -205,6 +205,28 @@ TEST_F(SearchTest, TheLinkComesUpOnThePortThatAnswers)
         << indicator->toolTip().toStdString();
 }
 
+TEST_F(SearchTest, TheCountersTakeNoTypingButLetTheFocusPass)
+{
+    plug(1);
+    TForm1 &f = login();
+    ASSERT_SOON(linked(), 10000);
+    QApplication::setActiveWindow(&f);
+    for (QLineEdit *counter : {systemTab(&f).edt6, systemTab(&f).edt7}) {
+        SCOPED_TRACE(counter->objectName().toStdString());
+        const QString shown = counter->text();
+        counter->setFocus();
+        ASSERT_TRUE(counter->hasFocus());
+        QTest::keyClicks(counter, QStringLiteral("12x"));
+        QTest::keyClick(counter, Qt::Key_Backspace);
+        EXPECT_EQ(counter->text(), shown);
+        QTest::keyClick(counter, Qt::Key_Tab);
+        EXPECT_FALSE(counter->hasFocus()) << "Tab is kept";
+        counter->setFocus();
+        QTest::keyClick(counter, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_FALSE(counter->hasFocus()) << "Shift+Tab is kept";
+    }
+}
+
 TEST_F(SearchTest, ASinglePortCountsTheConfirmAndTheSearch)
 {
     plug(1);

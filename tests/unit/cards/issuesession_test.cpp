@@ -2,6 +2,7 @@
 // issuer.
 #include "cards/issuesession.h"
 
+#include <QList>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -87,7 +88,16 @@ TEST(IssueSession, EachEventInEachMode)
 TEST(IssueSession, OnlyEndTellsTheIssuerAndItClearsWhatWaits)
 {
     int frames = 0;
-    IssueSession s([&] { ++frames; });
+    QList<bool> writingAtEnd;
+    IssueSession *session = nullptr;
+    QList<bool> modeOpenAtEnd;
+    IssueSession s([&](bool writing) {
+        ++frames;
+        writingAtEnd.append(writing);
+        // Cards reported before the issuer answers still find the mode open.
+        modeOpenAtEnd.append(session->open());
+    });
+    session = &s;
     s.chooseBatch();
     s.startSent();
     s.awaitToken(IssueSession::Token::Loss, QStringLiteral("00A1B2C3"));
@@ -101,6 +111,14 @@ TEST(IssueSession, OnlyEndTellsTheIssuerAndItClearsWhatWaits)
     s.end();
     EXPECT_EQ(frames, 1);
     EXPECT_FALSE(s.active());
+    // The issuer never got a start frame in that mode: nothing of it is waited for.
+    s.chooseBatch();
+    s.startSent();
+    s.end();
+    EXPECT_EQ(writingAtEnd, (QList<bool>{false, true}));
+    EXPECT_EQ(modeOpenAtEnd, (QList<bool>{true, true}));
+    EXPECT_FALSE(s.active());
+    EXPECT_FALSE(s.started());
     EXPECT_EQ(s.tokenPending(), IssueSession::Token::None);
     EXPECT_FALSE(s.initialisationPending());
 }

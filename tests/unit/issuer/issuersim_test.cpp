@@ -140,6 +140,22 @@ TEST_F(IssuerSimTest, AutomaticBatchesOfCardsWithTheirDataOrTheirNumberOnly)
     }
 }
 
+TEST(SimulatedIssuerDeck, EachStartLaysFreshCardsOfItsOwn)
+{
+    // Restarting the simulator on the same program directory must not lay the cards an earlier
+    // run issued: the archive would refuse them as already registered.
+    QSet<QString> codes;
+    for (int start = 0; start < 5; ++start) {
+        SimulatedIssuer issuer(QStringLiteral("123456"));
+        for (int i = 0; i < 3; ++i) {
+            issuer.placeCard(QString());
+            EXPECT_FALSE(codes.contains(issuer.lastCard())) << issuer.lastCard().toStdString();
+            codes.insert(issuer.lastCard());
+        }
+    }
+    EXPECT_EQ(codes.size(), 15);
+}
+
 TEST_F(IssuerSimTest, RefusedCommandsSayHowAndChangeNothing)
 {
     const QStringList before = sim.command(QStringLiteral("list"));

@@ -391,8 +391,8 @@ TEST_F(SimulatedIssuerTest, RepliesSplitOrJoinedOnTheLineAreReadAsTheyArrive)
         int effects;
     } cases[] = {
         {"whole", 0, false, 1, QStringLiteral(" 0500"), 1},
-        // The first half is read before the second arrives: " 0" is no reply, "00" a status.
-        {"split", 500, false, 2, QStringLiteral(" 00"), 1},
+        // The first half is read before the second arrives, and kept until it comes: one reply.
+        {"split", 500, false, 1, QStringLiteral(" 0500"), 1},
         // Two replies in one read: each is handled on its own.
         {"joined", 0, true, 1, QStringLiteral(" 0500"), 2},
     };
