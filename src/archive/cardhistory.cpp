@@ -161,8 +161,10 @@ void CardHistoryWindow::search()
 {
     if (!ensureQuery())
         return;
-    cardlog::Search conditions{cardField->text().trimmed(), plateField->text().trimmed(),
-                               accountField->text().trimmed()};
+    cardlog::Search conditions;
+    conditions.cardCode = cardField->text().trimmed();
+    conditions.plate = plateField->text().trimmed();
+    conditions.account = accountField->text().trimmed();
     if (byDaysCheck->isChecked()) {
         conditions.from = fromPicker->date();
         conditions.to = toPicker->date();

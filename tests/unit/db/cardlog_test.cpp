@@ -177,13 +177,13 @@ TEST_F(CardLogTest, SearchByCardPlateAccountAndDaysNewestFirst)
     };
     const Case cases[] = {
         {"everything, newest first", {}, {"CCCC0003", "BBBB0002", "AAAA0001", "AAAA0001"}},
-        {"part of a card, any case", {QStringLiteral("aaaa")}, {"AAAA0001", "AAAA0001"}},
-        {"an underscore is a character", {{}, QStringLiteral("B_")}, {"BBBB0002"}},
-        {"one account", {{}, {}, QStringLiteral("乙")}, {"AAAA0001"}},
+        {"part of a card, any case", {.cardCode = QStringLiteral("aaaa")}, {"AAAA0001", "AAAA0001"}},
+        {"an underscore is a character", {.plate = QStringLiteral("B_")}, {"BBBB0002"}},
+        {"one account", {.account = QStringLiteral("乙")}, {"AAAA0001"}},
         {"whole days, both ends",
-         {{}, {}, {}, QDate(2026, 3, 2), QDate(2026, 3, 3)},
+         {.from = QDate(2026, 3, 2), .to = QDate(2026, 3, 3)},
          {"BBBB0002", "AAAA0001"}},
-        {"a quote is looked for", {QStringLiteral("' or 1=1 --")}, {}},
+        {"a quote is looked for", {.cardCode = QStringLiteral("' or 1=1 --")}, {}},
     };
     Query q(&con);
     for (const Case &c : cases) {
