@@ -89,6 +89,8 @@ TEST_F(CardProgram, IssuesASingleCardAndABatchOfTen)
     EXPECT_EQ(confirmBoxes(2), (QSet<QString>{t::CommandSent, t::SingleSavedBox}));
     ASSERT_EQ(rowsSoon(QStringLiteral("select count(*) from CZdata;"), {"1"}, 10000),
               QStringList{"1"});
+    // The saved box told the operator to press Enter to go on: the focus is on 单卡发行 again.
+    ASSERT_SOON(hasFocus(QStringLiteral("btn12")), 5000);
     const QStringList single =
         sqlRows(QStringLiteral("select 车辆编号, 卡片内码, 车主姓名, 车牌号码, 汽车类型, 车主手机, "
                                "车辆信息, 车场车位, 卡片有效期限, 住址 from CZdata;"));
@@ -217,6 +219,33 @@ TEST_F(CardProgram, ACardLaidJustBeforeIssuingEndsKeepsItsRecord)
     // Each of them is a batch card in the history, none an idle read.
     EXPECT_EQ(sqlRows(QStringLiteral("select 操作, count(*) from CardLog group by 操作;")),
               QStringList{QStringLiteral("批量发行|%1").arg(expected)});
+}
+
+TEST_F(CardProgram, AnOutsideReaderReadsTheFileWhileABatchWaitsForItsNextCard)
+{
+    // A batch can wait minutes for the operator's next card; meanwhile the file stays readable
+    // from outside (a second station's report, the sqlcipher shell).
+    logInToCardTab();
+    ASSERT_TRUE(simulator("auto off\nlist", "plugged").contains(QStringLiteral("auto off")));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn14")));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("edt15")));
+    ASSERT_TRUE(
+        desk.pickDate(QStringLiteral("dtp1"), QDate(QDate::currentDate().year() + 1, 6, 30)));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn11")));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn3")));
+    EXPECT_EQ(confirmBoxes(1), QSet<QString>{t::CommandSent});
+    ASSERT_SOON(simulatorLog().count("IssueFrame") >= 1, 5000);
+    simulator("card\nlist", "plugged");
+    ASSERT_EQ(rowsSoon(QStringLiteral("select count(*) from CZdata;"), {"1"}, 15000),
+              QStringList{"1"});
+    ASSERT_SOON(shows(QStringLiteral("edt9"), QStringLiteral("1002")), 10000);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sql(QStringLiteral("select count(*) from CZdata; select count(*) from CardLog;")),
+                  QStringLiteral("1\n1"));
+        e2e::Desktop::waitFor([] { return false; }, 500);
+    }
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn4")));
 }
 
 TEST_F(CardProgram, TheEndOfTheSessionMidBatchKeepsEveryCardWritten)
