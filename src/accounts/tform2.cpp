@@ -165,8 +165,7 @@ void TForm2::FormShow()
     });
 }
 
-template<typename Step>
-auto TForm2::whileBackingUp(Step &&step)
+template <typename Step> auto TForm2::whileBackingUp(Step &&step)
 {
     // Like a modal box: the other windows take no input meanwhile (a re-login leaves the main
     // window up until this returns), so nothing writes to the file while it is copied.
@@ -211,8 +210,8 @@ void TForm2::compactIfWorthIt()
     if (!compactionWorthIt(file, password))
         return;
     QString status;
-    const bool backedUp = whileBackingUp(
-        [&] { return autobackup::beforeCompaction(*m_backup, this, &status); });
+    const bool backedUp =
+        whileBackingUp([&] { return autobackup::beforeCompaction(*m_backup, this, &status); });
     if (status.isEmpty())
         return; // stopped: the program is ending
     WtxtWtxt->setText(status);

@@ -70,8 +70,7 @@ private:
     void compactIfWorthIt();
     // Runs step (which waits for the backup runner) with the fields and 登录 off, so that no
     // second login starts meanwhile; 退出 stays on and stops the backup.
-    template<typename Step>
-    auto whileBackingUp(Step &&step);
+    template <typename Step> auto whileBackingUp(Step &&step);
     // 退出 or closing the window while a backup runs: asks, then stops it and ends the program.
     bool leaveDuringBackup(const QString &question);
     void setFocusColour(QWidget *w, bool focused);

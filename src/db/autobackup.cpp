@@ -20,9 +20,8 @@ backups::Result writeWaiting(backups::Occasion occasion, const QString &dataFile
                              const QString &spare = {})
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const backups::Result r =
-        backups::write(dataFile, backups::folder(), occasion,
-                       backups::rotation(programdir::settingsFile()), spare);
+    const backups::Result r = backups::write(dataFile, backups::folder(), occasion,
+                                             backups::rotation(programdir::settingsFile()), spare);
     QApplication::restoreOverrideCursor();
     return r;
 }
@@ -41,17 +40,16 @@ backups::Result BackgroundBackup::run(backups::Occasion occasion, const QString 
     QObject relay;
     QString lastText; // the worker's own
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        result = backups::write(dataFile, folder, occasion, rule, spare,
-                                [&](const backups::Progress &p) {
-                                    const QString text = backups::progressText(p);
-                                    if (text != lastText) {
-                                        lastText = text;
-                                        QMetaObject::invokeMethod(
-                                            &relay, [this, text] { emit progress(text); },
-                                            Qt::QueuedConnection);
-                                    }
-                                    return !m_stop.load();
-                                });
+        result = backups::write(
+            dataFile, folder, occasion, rule, spare, [&](const backups::Progress &p) {
+                const QString text = backups::progressText(p);
+                if (text != lastText) {
+                    lastText = text;
+                    QMetaObject::invokeMethod(
+                        &relay, [this, text] { emit progress(text); }, Qt::QueuedConnection);
+                }
+                return !m_stop.load();
+            });
     }));
     QEventLoop loop;
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
@@ -92,8 +90,7 @@ void announce(const backups::Result &result, QWidget *parent)
 
 bool beforeCompaction(BackgroundBackup &runner, QWidget *parent, QString *status)
 {
-    const backups::Result r =
-        runner.run(backups::Occasion::Compaction, programdir::databaseFile());
+    const backups::Result r = runner.run(backups::Occasion::Compaction, programdir::databaseFile());
     if (r.stopped)
         return false;
     if (status)

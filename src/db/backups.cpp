@@ -15,9 +15,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
-#include <mutex>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -67,7 +67,7 @@ void TDatafrm::DataModuleCreate(const QString &dataFile)
         // nothing: the file is named with the likely cause instead.
         if (const dbfile::Diagnosis d = dbfile::openProblem(dataFile); !d.ok())
             throw DbError(texts::db::CannotOpenAtStart.arg(QDir::toNativeSeparators(dataFile),
-                                                          dbfile::describe(d)));
+                                                           dbfile::describe(d)));
         throw;
     }
     con->disconnect();

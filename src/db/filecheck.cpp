@@ -60,8 +60,8 @@ Problem fromEngine(int code)
 int openWithPassword(const QByteArray &path)
 {
     sqlite3 *raw = nullptr;
-    const int opened =
-        sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int opened = sqlite3_open_v2(path.constData(), &raw,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     const db::Handle db(raw);
     if (opened != SQLITE_OK)
         return opened;

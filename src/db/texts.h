@@ -33,8 +33,7 @@ inline const QString RestoreFolderNotWritable =
 inline const QString RestoreFolderMissing = QStringLiteral("数据文件夹 %1 不存在");
 inline const QString RestoreWriteError =
     QStringLiteral("写入数据文件夹 %1 时磁盘出错（磁盘可能已损坏）");
-inline const QString RestoreCannotUpgrade =
-    QStringLiteral("无法把它升级到本程序的数据库版本");
+inline const QString RestoreCannotUpgrade = QStringLiteral("无法把它升级到本程序的数据库版本");
 // A database that does not open when the program starts.
 inline const QString CannotOpenAtStart =
     QStringLiteral("无法打开数据库文件 %1：\n%2。\n\n可以用 Backup 文件夹中最近的自动备份替换它，"
@@ -86,8 +85,7 @@ inline const QString PlainDatabase =
 inline const QString WrongKey = QStringLiteral("无法用本程序的数据库密码打开：它可能是用其他密码"
                                                "加密的数据库，也可能文件开头已损坏");
 inline const QString NotADatabase = QStringLiteral("这不是数据库文件");
-inline const QString Damaged =
-    QStringLiteral("文件已损坏：完整性检查未通过，有数据页无法正确读出");
+inline const QString Damaged = QStringLiteral("文件已损坏：完整性检查未通过，有数据页无法正确读出");
 inline const QString NotOurs =
     QStringLiteral("这不是本程序的数据库：缺少本程序的数据表，或数据表的列不同");
 inline const QString Newer = QStringLiteral(

@@ -352,8 +352,8 @@ TEST(Program, EndsAtOnceOnSigtermDuringTheLoginWindowsBackupAndLeavesNoCopy)
     QDeadlineTimer deadline(60000);
     bool caught = false;
     while (!deadline.hasExpired() && p.state() == QProcess::Running) {
-        const QStringList copies = backupDir.entryList({QStringLiteral("Data-*.mdb.??????")},
-                                                       QDir::Files | QDir::Hidden);
+        const QStringList copies =
+            backupDir.entryList({QStringLiteral("Data-*.mdb.??????")}, QDir::Files | QDir::Hidden);
         if (!copies.isEmpty()) {
             ::kill(pid_t(p.processId()), SIGTERM);
             caught = true;

@@ -579,8 +579,8 @@ TEST_F(LoginTest, TheDaysBackupRunsBesideAResponsiveWindowThatSaysHowFarItHasCom
         seen.status = login->WtxtWtxt->text();
         seen.loginUp = login->isVisible();
         seen.mainUp = main->isVisible();
-        seen.loginTaken = login->btn1->isEnabled() || login->edt2->isEnabled() ||
-                          login->DBEdtid->isEnabled();
+        seen.loginTaken =
+            login->btn1->isEnabled() || login->edt2->isEnabled() || login->DBEdtid->isEnabled();
         seen.exitOffered = login->btn2->isEnabled();
         look.stop();
         held.letGo();
@@ -592,7 +592,8 @@ TEST_F(LoginTest, TheDaysBackupRunsBesideAResponsiveWindowThatSaysHowFarItHasCom
     ASSERT_TRUE(seen.looked) << "the window did not turn while the backup was written";
     EXPECT_TRUE(seen.status.startsWith(QStringLiteral("正在自动备份数据库（已复制 0 / ")))
         << seen.status.toStdString();
-    EXPECT_TRUE(seen.status.endsWith(QStringLiteral(" MB），请稍候…"))) << seen.status.toStdString();
+    EXPECT_TRUE(seen.status.endsWith(QStringLiteral(" MB），请稍候…")))
+        << seen.status.toStdString();
     EXPECT_TRUE(seen.loginUp);
     EXPECT_FALSE(seen.mainUp) << "the program went on before the backup was complete";
     EXPECT_FALSE(seen.loginTaken) << "a second login could start meanwhile";

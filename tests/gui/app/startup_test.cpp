@@ -117,11 +117,16 @@ TEST_F(StartupTest, AFileThatDoesNotOpenIsNamedWithItsLikelyCause)
         {"another password",
          [&] {
              db::Handle h = db::createDatabase(file, QStringLiteral("111111"));
-             db::exec(h.get(), QStringLiteral("create table users(a); insert into users values (1)"));
+             db::exec(h.get(),
+                      QStringLiteral("create table users(a); insert into users values (1)"));
          },
-         QStringLiteral("无法用本程序的数据库密码打开：它可能是用其他密码加密的数据库，也可能文件开头已损坏")},
+         QStringLiteral(
+             "无法用本程序的数据库密码打开：它可能是用其他密码加密的数据库，也可能文件开头已损坏")},
         {"a text file",
-         [&] { dir.write(QStringLiteral("Data/Data.mdb"), QByteArray("not a database\n").repeated(99)); },
+         [&] {
+             dir.write(QStringLiteral("Data/Data.mdb"),
+                       QByteArray("not a database\n").repeated(99));
+         },
          QStringLiteral("这不是数据库文件")},
         {"a plain SQLite file",
          [&] {

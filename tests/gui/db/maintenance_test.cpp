@@ -369,8 +369,9 @@ struct RefusalBox
 
 void expectRefusal(const QString &text, const RefusalBox &expected)
 {
-    EXPECT_TRUE(text.startsWith(expected.retry ? QStringLiteral("恢复失败，请重试!")
-                                               : QStringLiteral("恢复失败：所选文件不能用来还原。")))
+    EXPECT_TRUE(text.startsWith(expected.retry
+                                    ? QStringLiteral("恢复失败，请重试!")
+                                    : QStringLiteral("恢复失败：所选文件不能用来还原。")))
         << text.toStdString();
     EXPECT_EQ(text.contains(QStringLiteral("请重试")), expected.retry) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("文件：") + QDir::toNativeSeparators(expected.file)))
@@ -419,7 +420,8 @@ TEST_F(MaintenanceTest, EachUnusableFileIsRefusedWithItsOwnCauseBeforeAnythingIs
     ASSERT_TRUE(QFile::copy(file, newer));
     {
         db::Handle h = db::openDatabase(newer, QString::fromLatin1(db::DatabasePassword));
-        db::exec(h.get(), QStringLiteral("PRAGMA user_version = %1").arg(schema::CurrentVersion + 1));
+        db::exec(h.get(),
+                 QStringLiteral("PRAGMA user_version = %1").arg(schema::CurrentVersion + 1));
     }
     dir.write(QStringLiteral("text.mdb"), QByteArray("plain text, not a database\n").repeated(100));
     dir.write(QStringLiteral("empty.mdb"), QByteArray());
@@ -458,12 +460,12 @@ TEST_F(MaintenanceTest, EachUnusableFileIsRefusedWithItsOwnCauseBeforeAnythingIs
                                                "门号 TEXT, 通道号 TEXT)")),
          QStringLiteral("不是本程序的数据库")},
         {"a plain SQLite file", plain, QStringLiteral("未加密的 SQLite 数据库")},
-        {"a newer version",
-         newer,
+        {"a newer version", newer,
          QStringLiteral("较新版本的程序的数据库（数据库版本 %1，本程序只认识到版本 %2）")
              .arg(schema::CurrentVersion + 1)
              .arg(schema::CurrentVersion)},
-        {"not a database", dir.path(QStringLiteral("text.mdb")), QStringLiteral("这不是数据库文件")},
+        {"not a database", dir.path(QStringLiteral("text.mdb")),
+         QStringLiteral("这不是数据库文件")},
         {"zero bytes", dir.path(QStringLiteral("empty.mdb")), QStringLiteral("文件是空的")},
         {"vanished file", dir.path(QStringLiteral("none.mdb")), QStringLiteral("找不到这个文件")},
     };
@@ -477,7 +479,8 @@ TEST_F(MaintenanceTest, EachUnusableFileIsRefusedWithItsOwnCauseBeforeAnythingIs
         expectBox(Dialogs::Ok);
         restore();
         ASSERT_EQ(Dialogs::shown().size(), 3);
-        EXPECT_EQ(Dialogs::shown().at(1).text, QStringLiteral("警告：现有数据有可能丢失，确定还原？"));
+        EXPECT_EQ(Dialogs::shown().at(1).text,
+                  QStringLiteral("警告：现有数据有可能丢失，确定还原？"));
         expectRefusal(lastShown().text, {false, c.chosen, c.cause});
         EXPECT_EQ(bytes(file), original);
         EXPECT_EQ(folderEntries(dir.path(QStringLiteral("Data"))), QStringList{"Data.mdb"});
@@ -548,9 +551,10 @@ TEST_F(MaintenanceTest, AFullDiskOrAReadOnlyDataFolderIsNamedAndMayBeTriedAgain)
     ASSERT_TRUE(QFile::copy(file, chosen));
     {
         db::Handle h = db::openDatabase(chosen, QString::fromLatin1(db::DatabasePassword));
-        db::exec(h.get(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 "
-                                         "FROM n WHERE i<12000) INSERT INTO CRJL(卡片内码,记录原文) "
-                                         "SELECT printf('%08X',i), hex(randomblob(60)) FROM n"));
+        db::exec(h.get(),
+                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 "
+                                "FROM n WHERE i<12000) INSERT INTO CRJL(卡片内码,记录原文) "
+                                "SELECT printf('%08X',i), hex(randomblob(60)) FROM n"));
     }
     ASSERT_GT(QFileInfo(chosen).size(), 1024 * 1024);
     const QString place = dir.path(QStringLiteral("Place"));

@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,9 +183,9 @@ TEST_F(BackupsTest, HowManyAndHowMuchToKeepComeFromTheSettingsFile)
         const char *key;
         const char *value;
         int expected;
-    } cases[] = {{"Keep", "7", 7},       {"Keep", "1", 1},      {"Keep", "0", 30},
-                 {"Keep", "-3", 30},     {"Keep", "many", 30},  {"Keep", "", 30},
-                 {"MaxMB", "500", 500},  {"MaxMB", "1", 1},     {"MaxMB", "0", 10240},
+    } cases[] = {{"Keep", "7", 7},       {"Keep", "1", 1},       {"Keep", "0", 30},
+                 {"Keep", "-3", 30},     {"Keep", "many", 30},   {"Keep", "", 30},
+                 {"MaxMB", "500", 500},  {"MaxMB", "1", 1},      {"MaxMB", "0", 10240},
                  {"MaxMB", "-5", 10240}, {"MaxMB", "2G", 10240}, {"MaxMB", "", 10240}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -297,8 +297,8 @@ TEST_F(BackupsTest, ABackupTellsItsProgressAndCanBeStoppedWithoutATrace)
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end(), [](const auto &a, const auto &b) {
         return a.stage < b.stage || (a.stage == b.stage && a.done < b.done);
     }));
-    EXPECT_EQ(backups::progressText({backups::Progress::Copying, 3 * backups::MiB + 5,
-                                     585 * backups::MiB}),
+    EXPECT_EQ(backups::progressText(
+                  {backups::Progress::Copying, 3 * backups::MiB + 5, 585 * backups::MiB}),
               QStringLiteral("正在自动备份数据库（已复制 3 / 585 MB），请稍候…"));
     EXPECT_EQ(backups::progressText({backups::Progress::Checking, 0, 0}),
               QStringLiteral("正在校验数据库备份，请稍候…"));
