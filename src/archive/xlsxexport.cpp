@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -18,20 +20,27 @@ namespace sheet {
 
 namespace {
 
+const QString ScratchPattern = QStringLiteral(".velmora-xlsx-??????");
+
 // A folder of the export's own beside the file for the engine's scratch files. In constant
 // memory mode the engine keeps a scratch file per sheet, and after a failed close (a full disk)
 // it leaves that file open: whatever is still open in the folder is closed here, and the folder
-// goes with everything in it.
+// goes with everything in it. The engine removes each scratch file's name as soon as it is
+// made; the folder is locked while the export uses it, so that one left by a program that was
+// killed can be told from one in use (removeXlsxLeftovers).
 class ScratchFolder
 {
 public:
     explicit ScratchFolder(const QString &besideFile)
     {
-        QByteArray pattern =
-            QFile::encodeName(QFileInfo(besideFile).absolutePath()) + "/.velmora-xlsx-XXXXXX";
+        QByteArray pattern = QFile::encodeName(QFileInfo(besideFile).absolutePath()) + '/' +
+                             QFile::encodeName(ScratchPattern).replace('?', 'X');
         errno = 0;
         if (::mkdtemp(pattern.data())) {
             m_path = pattern;
+            m_lock = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (m_lock >= 0)
+                ::flock(m_lock, LOCK_EX | LOCK_NB);
         } else {
             m_error = errno ? errno : EIO;
         }
@@ -55,6 +64,8 @@ public:
                 ::close(fd);
         }
         QDir(QFile::decodeName(m_path)).removeRecursively();
+        if (m_lock >= 0)
+            ::close(m_lock);
     }
     ScratchFolder(const ScratchFolder &) = delete;
     ScratchFolder &operator=(const ScratchFolder &) = delete;
@@ -63,6 +74,7 @@ public:
 
 private:
     QByteArray m_path;
+    int m_lock = -1;
     int m_error = 0;
 };
 
@@ -88,6 +100,17 @@ ExportError failure(const QString &path, lxw_error error, int err)
 
 } // namespace
 
+void removeXlsxLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name :
+         dir.entryList({ScratchPattern}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString path = dir.filePath(name);
+        if (filewrite::abandoned(path))
+            QDir(path).removeRecursively();
+    }
+}
+
 void writeXlsx(const Table &table, const QString &file, const QString &shownName)
 {
     const QString path = shownName.isEmpty() ? file : shownName; // named in failures
@@ -96,7 +119,7 @@ void writeXlsx(const Table &table, const QString &file, const QString &shownName
     // chose (where a full disk would be reported under a name they do not know). Rows are
     // written in order and go straight to the scratch file (constant memory): memory stays the
     // same whatever the number of rows.
-    const ScratchFolder scratchFolder(file);
+    const ScratchFolder scratchFolder(path);
     if (scratchFolder.error() != 0)
         throw failure(path, LXW_ERROR_CREATING_TMPFILE, scratchFolder.error());
     lxw_workbook_options options{};
