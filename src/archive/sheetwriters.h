@@ -41,7 +41,8 @@ QByteArray writeXls(const Table &table, const std::function<void(const char *, q
 QByteArray csvBytes(const Table &table);
 // .xlsx through libxlsxwriter, written to path. Throws ExportError. The engine's scratch files
 // go to a folder of their own beside shownName (the file the user chose; path when not given),
-// and failures name it.
+// and failures name it. The engine's own messages are kept off standard error: the failure says
+// what happened, in Chinese.
 void writeXlsx(const Table &table, const QString &path, const QString &shownName = {});
 // Removes the scratch folders of .xlsx exports that were killed, once nobody holds them.
 void removeXlsxLeftovers(const QString &folder);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -78,6 +79,41 @@ private:
     int m_error = 0;
 };
 
+// The engine prints its own lines ("[ERROR] …") to standard error; the operator is told what
+// went wrong in Chinese instead, so they are kept out of the terminal while it works.
+class QuietStandardError
+{
+public:
+    QuietStandardError()
+    {
+        const int saved = errno;
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            m_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+            if (m_stderr >= 0)
+                ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+        errno = saved;
+    }
+    ~QuietStandardError()
+    {
+        const int saved = errno;
+        std::fflush(stderr);
+        if (m_stderr >= 0) {
+            ::dup2(m_stderr, STDERR_FILENO);
+            ::close(m_stderr);
+        }
+        errno = saved;
+    }
+    QuietStandardError(const QuietStandardError &) = delete;
+    QuietStandardError &operator=(const QuietStandardError &) = delete;
+
+private:
+    int m_stderr = -1;
+};
+
 struct WorkbookCloser
 {
     lxw_workbook *book;
@@ -88,13 +124,27 @@ struct WorkbookCloser
     }
 };
 
+// What went wrong in the engine, in the operator's words.
+QString engineStep(lxw_error error)
+{
+    switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return texts::archive::XlsxOutOfMemory;
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return texts::archive::XlsxCannotCreate;
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return texts::archive::XlsxScratchFailed;
+    default:
+        return texts::archive::XlsxWriteFailed.arg(int(error));
+    }
+}
+
 // The engine reports a full disk as a zip or temporary-file error; the system's reason, when
 // it left one, says what happened.
 ExportError failure(const QString &path, lxw_error error, int err)
 {
-    const QString why = err != 0 ? filewrite::reason(err) + QStringLiteral(" ") +
-                                       QString::fromUtf8(lxw_strerror(error))
-                                 : QString::fromUtf8(lxw_strerror(error));
+    const QString why = err != 0 ? filewrite::reason(err) : engineStep(error);
     return ExportError(texts::archive::CannotWrite.arg(QDir::toNativeSeparators(path), why));
 }
 
@@ -115,6 +165,9 @@ void writeXlsx(const Table &table, const QString &file, const QString &shownName
 {
     const QString path = shownName.isEmpty() ? file : shownName; // named in failures
     const QByteArray name = QFile::encodeName(file);
+    // Declared first, so that the engine's lines of its last steps (closing after a failure)
+    // stay quiet too.
+    const QuietStandardError quiet;
     // The engine's scratch files go beside the file, not to a temporary folder the user never
     // chose (where a full disk would be reported under a name they do not know). Rows are
     // written in order and go straight to the scratch file (constant memory): memory stays the
