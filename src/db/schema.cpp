@@ -1,13 +1,16 @@
 #include "db/schema.h"
 
 #include "common/passwordhash.h"
+#include "db/cardlog.h"
 #include "db/connection.h"
 #include "db/dberror.h"
+#include "db/texts.h"
 
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QRegularExpression>
+#include <algorithm>
 #include <iterator>
 #include <sqlite3.h>
 
@@ -104,12 +107,60 @@ CREATE TABLE IF NOT EXISTS CardLog (
   原卡片状态 TEXT,
   新卡片状态 TEXT,
   门组 TEXT,
-  结果 TEXT
+  结果 TEXT,
+  校验码 TEXT
 );
 CREATE INDEX IF NOT EXISTS CardLog_卡片内码 ON CardLog(卡片内码);
 CREATE INDEX IF NOT EXISTS CardLog_操作时间 ON CardLog(操作时间);
 )sql");
 }
+
+// The card history is never changed, and rows go only by an administrator's deletion of one
+// card's history (db/cardlog.h), which names the card in CardLogRemoval for the time of its
+// transaction; the row that deletion leaves stays. The one column that may be set is a row's
+// check code: once as the program's connection writes the row, and by the deletion while it
+// relinks the rows after the ones that went. Part of the file, so the command-line tool meets
+// them too.
+QString historyGuards()
+{
+    QStringList changed;
+    for (const char *column : {"序号", "操作时间", "操作员", "操作", "卡片内码", "车辆编号",
+                               "车牌号码", "原有效期限", "新有效期限", "原卡片状态",
+                               "新卡片状态", "门组", "结果"})
+        changed << QStringLiteral("NEW.%1 IS NOT OLD.%1 COLLATE BINARY")
+                       .arg(QString::fromUtf8(column));
+    const auto literal = [](QString text) {
+        return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    };
+    namespace h = texts::db::history;
+    return QStringLiteral(R"sql(
+CREATE TABLE IF NOT EXISTS CardLogRemoval (卡片内码 TEXT COLLATE NOCASE);
+CREATE TRIGGER IF NOT EXISTS CardLog_unchangeable BEFORE UPDATE ON CardLog
+WHEN %1
+  OR (OLD.校验码 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM CardLogRemoval))
+BEGIN SELECT RAISE(ABORT, %2); END;
+CREATE TRIGGER IF NOT EXISTS CardLog_undeletable BEFORE DELETE ON CardLog
+WHEN OLD.操作 IS %3
+  OR NOT EXISTS (SELECT 1 FROM CardLogRemoval WHERE 卡片内码 = OLD.卡片内码)
+BEGIN SELECT RAISE(ABORT, %4); END;
+)sql")
+        .arg(changed.join(QStringLiteral("\n  OR ")), literal(h::NoEditing),
+             literal(h::HistoryRemoved), literal(h::NoRemoving));
+}
+
+const QStringList GuardNames = {QStringLiteral("CardLogRemoval"),
+                                QStringLiteral("CardLog_unchangeable"),
+                                QStringLiteral("CardLog_undeletable")};
+
+// A column a later version added to a table an earlier one made, and that version.
+struct AddedColumn
+{
+    const char *table;
+    const char *column;
+    int version;
+};
+const AddedColumn AddedColumns[] = {{"CardLog", "校验码", 5}};
 
 } // namespace
 
@@ -167,6 +218,7 @@ CREATE INDEX CRJL_卡片内码 ON CRJL(卡片内码);
     try {
         db::exec(db, QString::fromUtf8(ArchiveTable));
         db::exec(db, cardLogTable());
+        db::exec(db, historyGuards());
         db::exec(db, QStringLiteral("PRAGMA user_version = %1; COMMIT;").arg(CurrentVersion));
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -314,12 +366,38 @@ void toVersion4(sqlite3 *db)
     db::exec(db, cardLogTable());
 }
 
+// Version 4 to 5: the card history becomes part of the file: the check codes, computed here for
+// the rows there are (only when the column is new: codes already there are the record of what
+// was written, and must not be made to fit again), and the guards.
+void toVersion5(sqlite3 *db)
+{
+    const QString column = QStringLiteral("校验码");
+    const QList<Column> columns = columnsOf(db, QStringLiteral("CardLog"));
+    if (std::none_of(columns.cbegin(), columns.cend(),
+                     [&column](const Column &c) { return c.name == column; })) {
+        db::exec(db, QStringLiteral("ALTER TABLE CardLog ADD COLUMN %1 TEXT").arg(column));
+        cardlog::sealAll(db);
+    }
+    db::exec(db, historyGuards());
+}
+
+// The guards of the card history, put back when someone dropped them.
+void restoreGuards(sqlite3 *db)
+{
+    db::Statement st(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN "
+                                        "('%1')")
+                             .arg(GuardNames.join(QStringLiteral("', '"))));
+    if (st.step() && sqlite3_column_int(st.get(), 0) == GuardNames.size())
+        return;
+    db::exec(db, historyGuards());
+}
+
 } // namespace
 
 void upgradeTo(sqlite3 *db, int toVersion)
 {
     using Step = void (*)(sqlite3 *);
-    static const Step steps[] = {toVersion1, toVersion2, toVersion3, toVersion4};
+    static const Step steps[] = {toVersion1, toVersion2, toVersion3, toVersion4, toVersion5};
     static_assert(std::size(steps) == CurrentVersion);
     if (toVersion < 1 || toVersion > CurrentVersion)
         throw DbError(QStringLiteral("no upgrade to version %1").arg(toVersion));
@@ -346,6 +424,7 @@ bool migrate(sqlite3 *db)
     const int from = version(db);
     for (int v = from + 1; v <= CurrentVersion; ++v)
         upgradeTo(db, v);
+    restoreGuards(db);
     return repaired || from < CurrentVersion;
 }
 
@@ -369,24 +448,39 @@ bool hasTable(sqlite3 *db, const QString &table)
     return st.step();
 }
 
+// The columns a table has in a file of version `fileVersion`.
+QList<Column> columnsOfVersion(const QString &table, int fileVersion)
+{
+    QList<Column> columns = programColumns().value(table);
+    for (const AddedColumn &added : AddedColumns) {
+        if (added.version > fileVersion && table == QLatin1String(added.table))
+            columns.removeIf([&added](const Column &c) {
+                return c.name == QString::fromUtf8(added.column);
+            });
+    }
+    return columns;
+}
+
 // The tables of a file of version `fileVersion` have the columns that version makes.
 bool columnsAreThoseOf(sqlite3 *db, int fileVersion)
 {
     for (const QString &table : tableNames()) {
         if (versionThatAdded(table) > fileVersion)
             continue;
-        if (columnsOf(db, table) != programColumns().value(table))
+        if (columnsOf(db, table) != columnsOfVersion(table, fileVersion))
             return false;
     }
     return true;
 }
 
-// The version the tables say the file is at: a table a version added is there only when every
-// step up to that version was made.
+// The version the tables say the file is at: a table or column a version added is there only
+// when every step up to that version was made.
 int versionOfTables(sqlite3 *db)
 {
     if (hasTable(db, QStringLiteral("CardLog")))
-        return 4;
+        return columnsOf(db, QStringLiteral("CardLog")) == columnsOfVersion(QStringLiteral("CardLog"), 5)
+                   ? 5
+                   : 4;
     return hasTable(db, QStringLiteral("CRJLDA")) ? 3 : 0;
 }
 

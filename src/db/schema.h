@@ -25,16 +25,17 @@ namespace schema {
 
 // users, usersmm, CZdata, CRJL, CRJLDA, CardLog
 QStringList tableNames();
-// Version 3 added the passage archive, version 4 the card history. A file of any version is
-// recognised by the four tables every version holds before it is migrated.
-constexpr int CurrentVersion = 4;
+// Version 3 added the passage archive, version 4 the card history, version 5 its check codes
+// and the triggers in the file that keep it unchanged. A file of any version is recognised by the
+// four tables every version holds before it is migrated.
+constexpr int CurrentVersion = 5;
 
 // Creates the tables and indexes of the current version in an empty database; throws DbError.
 void create(sqlite3 *db);
 // The file's schema version (0 for files made before versions were kept).
 int version(sqlite3 *db);
-// Brings an older file up to the current version, after repairVersion(); true when it changed
-// anything. Throws DbError (with a text for the operator) when a step cannot be applied, leaving
+// Brings an older file up to the current version, after repairVersion(), and puts back the card
+// history's triggers when someone dropped them; true when it changed the version. Throws DbError (with a text for the operator) when a step cannot be applied, leaving
 // the file as it was, and for a file of a newer version.
 bool migrate(sqlite3 *db);
 // The one step from toVersion - 1 to toVersion, in its own transaction, with the version number.

@@ -3,6 +3,7 @@
 
 #include "common/passwordhash.h"
 
+#include "db/cardlog.h"
 #include "db/compact.h"
 #include "db/datafrm.h"
 #include "db/schema.h"
@@ -231,6 +232,39 @@ TEST_F(SchemaVersionTest, AFileThatLostItsVersionNumberStartsCleanlyAtTheCurrent
         EXPECT_EQ(schema::version(h.get()), schema::CurrentVersion);
         EXPECT_EQ(contentOf(h.get()), before);
         EXPECT_FALSE(schema::migrate(h.get())) << "nothing left to do";
+    }
+}
+
+// A file of version 4: its card history gets check codes that fit, and the triggers that keep
+// it, also when a compaction of that release had left the file saying 0 (or 2, after a start).
+TEST(CardLogUpgrade, AnEarlierHistoryGetsItsCheckCodesAndItsGuards)
+{
+    for (const int stored : {4, 0, 2}) {
+        SCOPED_TRACE(stored);
+        testsupport::TempProgramDir dir;
+        const QString path = dir.path(QStringLiteral("v4.mdb"));
+        testsupport::makeVersion4Database(
+            path, QStringLiteral("INSERT INTO CardLog(操作时间,操作员,操作,卡片内码,车辆编号,结果) "
+                                 "VALUES ('2025-01-02 08:00:00','甲','单张发行','AAAA0001',1001,"
+                                 "'已保存'), ('2025-01-03 08:00:00','甲','卡片挂失','AAAA0001',"
+                                 "1001,'已保存'), ('2025-01-04 08:00:00',NULL,'数据库还原',NULL,"
+                                 "NULL,'已保存'); PRAGMA user_version = %1;")
+                      .arg(stored));
+        TDatafrm module;
+        try {
+            module.DataModuleCreate(path);
+        } catch (const DbError &e) {
+            ADD_FAILURE() << e.text().toStdString();
+        }
+        db::Handle h = db::openDatabase(path, QString::fromLatin1(db::DatabasePassword));
+        EXPECT_EQ(schema::version(h.get()), schema::CurrentVersion);
+        EXPECT_TRUE(schema::hasProgramColumns(h.get()));
+        EXPECT_FALSE(cardlog::firstBreak(h.get()));
+        db::Statement rows(h.get(), QStringLiteral("SELECT count(*), count(校验码) FROM CardLog"));
+        ASSERT_TRUE(rows.step());
+        EXPECT_EQ(sqlite3_column_int(rows.get(), 0), 3);
+        EXPECT_EQ(sqlite3_column_int(rows.get(), 1), 3);
+        EXPECT_THROW(db::exec(h.get(), QStringLiteral("DELETE FROM CardLog")), DbError);
     }
 }
 
