@@ -20,6 +20,7 @@
 #include "shell/pictures.h"
 #include "shell/texts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QGridLayout>
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -118,6 +120,8 @@ TForm2::TForm2(QWidget *parent)
     connect(DBEdtid, &LoginNameBox::aboutToDropDown, this, [this] { DBEdtidDropDown(); });
     connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
     connect(btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
+    m_backup = new autobackup::BackgroundBackup(this);
+    connect(m_backup, &autobackup::BackgroundBackup::progress, WtxtWtxt, &QLabel::setText);
 
     FormCreate();
 }
@@ -161,6 +165,42 @@ void TForm2::FormShow()
     });
 }
 
+template <typename Step> auto TForm2::whileBackingUp(Step &&step)
+{
+    // Like a modal box: the other windows take no input meanwhile (a re-login leaves the main
+    // window up until this returns), so nothing writes to the file while it is copied.
+    QList<QPointer<QWidget>> disabled;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isEnabled()) {
+            w->setEnabled(false);
+            disabled << w;
+        }
+    }
+    const QList<QWidget *> inputs{DBEdtid, edt2, btn1};
+    QPointer<QWidget> focused = focusWidget();
+    for (QWidget *w : inputs)
+        w->setEnabled(false);
+    auto result = step();
+    for (QWidget *w : inputs)
+        w->setEnabled(true);
+    for (const QPointer<QWidget> &w : std::as_const(disabled))
+        if (w)
+            w->setEnabled(true);
+    if (focused && isVisible())
+        focused->setFocus();
+    return result;
+}
+
+bool TForm2::leaveDuringBackup(const QString &question)
+{
+    if (Dialogs::box(question, texts::shell::SystemPrompt, Dialogs::YesNo, Dialogs::Information,
+                     this) != Dialogs::Yes)
+        return false;
+    m_backup->stop();
+    appexit::endProgram();
+    return true;
+}
+
 void TForm2::compactIfWorthIt()
 {
     // Compacting a large file takes seconds: only when it gives enough back. The file is kept in
@@ -170,7 +210,10 @@ void TForm2::compactIfWorthIt()
     if (!compactionWorthIt(file, password))
         return;
     QString status;
-    const bool backedUp = autobackup::beforeCompaction(this, &status);
+    const bool backedUp =
+        whileBackingUp([&] { return autobackup::beforeCompaction(*m_backup, this, &status); });
+    if (status.isEmpty())
+        return; // stopped: the program is ending
     WtxtWtxt->setText(status);
     if (backedUp)
         compactDatabase(file, password);
@@ -272,13 +315,25 @@ void TForm2::btn1Click()
             return;
         }
         WtxtWtxt->setText(name + texts::accounts::LoggingIn);
-        UserType = q.fieldByName(QStringLiteral("user_type")).asString();
-        UserName = q.fieldByName(QStringLiteral("user_name")).asString();
-        LoginFailCount = 0;
+        const QString type = q.fieldByName(QStringLiteral("user_type")).asString();
+        const QString account = q.fieldByName(QStringLiteral("user_name")).asString();
         q.close();
-        // The day's first login keeps a backup. Whatever becomes of it, the login goes on; it is
+        // The day's first login keeps a backup, written while this window stays responsive and
+        // shows how far it has come. The login goes on when it is complete, so that nothing
+        // writes to the file while it is copied; whatever becomes of it, the login goes on. It is
         // announced once the main window is up, so that the status line it writes stays.
-        const std::optional<backups::Result> daily = autobackup::atLogin();
+        std::optional<backups::Result> daily;
+        if (autobackup::dueAtLogin()) {
+            daily = whileBackingUp([&] {
+                return m_backup->run(backups::Occasion::Login, programdir::databaseFile());
+            });
+            if (daily->stopped)
+                return; // the program is ending
+            WtxtWtxt->setText(name + texts::accounts::LoggingIn);
+        }
+        UserType = type;
+        UserName = account;
+        LoginFailCount = 0;
         hide();
         emit loggedIn();
         if (daily)
@@ -296,6 +351,10 @@ void TForm2::showForNewLogin()
 
 void TForm2::btn2Click()
 {
+    if (m_backup->running()) {
+        leaveDuringBackup(texts::shell::ReallyWantExit);
+        return;
+    }
     if (Dialogs::box(texts::shell::ReallyWantExit, texts::shell::SystemPrompt, Dialogs::YesNo,
                      Dialogs::Information, this) != Dialogs::Yes)
         return;
@@ -309,6 +368,8 @@ void TForm2::btn2Click()
 
 bool TForm2::FormClose()
 {
+    if (m_backup->running())
+        return leaveDuringBackup(texts::shell::ReallyExit);
     if (Dialogs::box(texts::shell::ReallyExit, texts::shell::SystemPrompt, Dialogs::YesNo,
                      Dialogs::Information, this) != Dialogs::Yes)
         return false;

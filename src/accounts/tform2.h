@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QWidget>
 
+namespace autobackup {
+class BackgroundBackup;
+}
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -65,5 +68,12 @@ protected:
 private:
     // The login window's compaction (at showing and at its exit), after an automatic backup.
     void compactIfWorthIt();
+    // Runs step (which waits for the backup runner) with the fields and 登录 off, so that no
+    // second login starts meanwhile; 退出 stays on and stops the backup.
+    template <typename Step> auto whileBackingUp(Step &&step);
+    // 退出 or closing the window while a backup runs: asks, then stops it and ends the program.
+    bool leaveDuringBackup(const QString &question);
     void setFocusColour(QWidget *w, bool focused);
+
+    autobackup::BackgroundBackup *m_backup = nullptr;
 };

@@ -162,11 +162,9 @@ int main(int argc, char **argv)
         startup::destroyWindows();
         return 1;
     }
+    // The keyboard goes to the login window at once, also on a display without a window manager.
+    Dialogs::takeKeyboardWhenShown(Form2);
     Form2->show();
-    // The keyboard goes to the login window at once, also on a display without a window manager
-    // (a kiosk session or a virtual display), where nothing else would give it focus.
-    Form2->raise();
-    Form2->activateWindow();
     const int rc = appexit::programEnded() ? 0 : app.exec();
     startup::destroyWindows();
     resetGlobals();

@@ -20,7 +20,9 @@ void CardTab::chkClick(int n)
         invertGatesButton->setEnabled(true);
         if (!m_session->modeChosen())
             return;
-        if (!validityPicker->isVisible())
+        // Whether the mode brought the picker up, not whether the tab is on screen: a card
+        // reported as issuing ends from another tab is still saved.
+        if (!validityPicker->isVisibleTo(this))
             return;
         startIssueButton->setEnabled(true);
         setStatus(texts::cards::GroupValid.arg(n));

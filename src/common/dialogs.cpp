@@ -1,11 +1,13 @@
 #include "common/dialogs.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPair>
 #include <QPushButton>
 #include <QQueue>
+#include <QWindow>
 #include <cstdio>
 #include <optional>
 
@@ -148,6 +150,10 @@ Dialogs::Button Dialogs::box(const QString &text, const QString &caption, Button
         break;
     }
     mb.exec();
+    // The keyboard goes back to the window the box stood over, so that the focus it keeps (the
+    // next button the operator presses Enter on) takes the keys again.
+    if (parent && parent->window()->isVisible())
+        parent->window()->activateWindow();
     QAbstractButton *clicked = mb.clickedButton();
     if (clicked && clicked == ok)
         return Ok;
@@ -158,6 +164,33 @@ Dialogs::Button Dialogs::box(const QString &text, const QString &caption, Button
     if (clicked && clicked == no)
         return No;
     return buttons == OkOnly ? Ok : (buttons == YesNo ? No : Cancel);
+}
+
+void Dialogs::takeKeyboardWhenShown(QWidget *window)
+{
+    // Activating a window before the display has mapped it has no effect: wait for its first
+    // exposure.
+    class ActivateOnExpose : public QObject
+    {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *w = static_cast<QWindow *>(watched);
+            if (event->type() == QEvent::Expose && w->isExposed()) {
+                w->requestActivate();
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    window->winId(); // makes the native window, so that there is one to watch
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return;
+    handle->installEventFilter(new ActivateOnExpose(handle));
+    if (handle->isExposed())
+        handle->requestActivate();
 }
 
 void Dialogs::message(const QString &text, QWidget *parent)

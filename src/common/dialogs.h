@@ -34,6 +34,11 @@ public:
     // The general error display: the failing layer's text, OK, error icon.
     static void error(const QString &text, QWidget *parent = nullptr);
 
+    // Gives the keyboard to `window` as soon as it is on screen. A window manager does that by
+    // itself; a display without one (a kiosk session, a virtual display) leaves the keyboard
+    // nowhere until the operator clicks.
+    static void takeKeyboardWhenShown(QWidget *window);
+
     // File dialogs; an empty result means cancelled. filter uses "desc|pattern|desc|pattern".
     // chosenPattern, when given, receives the pattern of the file type the user chose ("*.xlsx").
     static QString saveFileName(const QString &title, const QString &filter,

@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <memory>
 
 namespace autobackup {
 
@@ -18,18 +21,62 @@ backups::Result writeWaiting(backups::Occasion occasion, const QString &dataFile
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const backups::Result r = backups::write(dataFile, backups::folder(), occasion,
-                                             backups::keepCount(programdir::settingsFile()), spare);
+                                             backups::rotation(programdir::settingsFile()), spare);
     QApplication::restoreOverrideCursor();
     return r;
 }
 
 } // namespace
 
-std::optional<backups::Result> atLogin()
+backups::Result BackgroundBackup::run(backups::Occasion occasion, const QString &dataFile,
+                                      const QString &spare)
 {
-    if (!backups::dueToday(backups::list(backups::folder()), appclock::today()))
-        return std::nullopt;
-    return writeWaiting(backups::Occasion::Login, programdir::databaseFile());
+    const QString folder = backups::folder();
+    const backups::Rotation rule = backups::rotation(programdir::settingsFile());
+    m_stop = false;
+    backups::Result result;
+    // Progress reaches this thread through the relay; what is still queued when run() returns
+    // goes with it, so a late step never writes over the outcome in the status line.
+    QObject relay;
+    QString lastText; // the worker's own
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        result = backups::write(
+            dataFile, folder, occasion, rule, spare, [&](const backups::Progress &p) {
+                const QString text = backups::progressText(p);
+                if (text != lastText) {
+                    lastText = text;
+                    QMetaObject::invokeMethod(
+                        &relay, [this, text] { emit progress(text); }, Qt::QueuedConnection);
+                }
+                return !m_stop.load();
+            });
+    }));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    m_loop = &loop;
+    // Work goes on, and the window still answers.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    worker->start();
+    // Ends when the worker has finished, on stop(), or when the application quits.
+    loop.exec();
+    QApplication::restoreOverrideCursor();
+    m_loop = nullptr;
+    if (!worker->isFinished())
+        m_stop = true;
+    worker->wait();
+    return result;
+}
+
+void BackgroundBackup::stop()
+{
+    m_stop = true;
+    if (m_loop)
+        m_loop->quit();
+}
+
+bool dueAtLogin()
+{
+    return backups::dueToday(backups::list(backups::folder()), appclock::today());
 }
 
 void announce(const backups::Result &result, QWidget *parent)
@@ -41,10 +88,11 @@ void announce(const backups::Result &result, QWidget *parent)
                      texts::db::AutoBackupCaption, Dialogs::OkOnly, Dialogs::Warning, parent);
 }
 
-bool beforeCompaction(QWidget *parent, QString *status)
+bool beforeCompaction(BackgroundBackup &runner, QWidget *parent, QString *status)
 {
-    const backups::Result r =
-        writeWaiting(backups::Occasion::Compaction, programdir::databaseFile());
+    const backups::Result r = runner.run(backups::Occasion::Compaction, programdir::databaseFile());
+    if (r.stopped)
+        return false;
     if (status)
         *status = backups::statusText(r);
     announce(r, parent);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -62,12 +63,52 @@ void removeLeftovers(const QString &folder)
     }
 }
 
+std::mutex observerLock;
+std::function<void(const Progress &)> progressObserver;
+
+// The progress of one backup: told to the test observer and then to the caller, who may stop it.
+class Steps
+{
+public:
+    explicit Steps(const ProgressFunction &progress)
+        : m_progress(progress)
+    {}
+    // False once the caller has asked to stop.
+    bool tell(const Progress &p)
+    {
+        std::function<void(const Progress &)> observer;
+        {
+            const std::lock_guard<std::mutex> hold(observerLock);
+            observer = progressObserver;
+        }
+        if (observer)
+            observer(p);
+        if (m_progress && !m_progress(p))
+            m_stopped = true;
+        return !m_stopped;
+    }
+    bool stopped() const { return m_stopped; }
+
+private:
+    const ProgressFunction &m_progress;
+    bool m_stopped = false;
+};
+
+// The engine calls this every so many steps of the read-back check; non-zero interrupts it.
+int checkStep(void *steps)
+{
+    Progress p;
+    p.stage = Progress::Checking;
+    return static_cast<Steps *>(steps)->tell(p) ? 0 : 1;
+}
+
 // Reads every page of the copy under the key: a page that does not decrypt or link up shows
 // here, not on the day the backup is needed.
-QString soundnessProblem(const QString &path)
+QString soundnessProblem(const QString &path, Steps &steps)
 {
     try {
         db::Handle db = db::openDatabase(path, QString::fromLatin1(db::DatabasePassword), true);
+        sqlite3_progress_handler(db.get(), 20000, checkStep, &steps);
         db::Statement check(db.get(), QStringLiteral("PRAGMA integrity_check"));
         const bool ok = check.step() &&
                         qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)),
@@ -83,11 +124,15 @@ QString soundnessProblem(const QString &path)
     }
 }
 
-int copyBytes(int from, filewrite::StagedFile &to)
+int copyBytes(int from, qint64 total, filewrite::StagedFile &to, Steps &steps)
 {
     static constexpr qsizetype Chunk = 1 << 20;
     QByteArray buffer(Chunk, Qt::Uninitialized);
+    Progress p;
+    p.total = total;
     for (;;) {
+        if (!steps.tell(p))
+            return 0;
         const ssize_t n = ::read(from, buffer.data(), size_t(Chunk));
         if (n < 0) {
             if (errno == EINTR)
@@ -98,6 +143,7 @@ int copyBytes(int from, filewrite::StagedFile &to)
             return 0;
         if (const int err = to.write(buffer.constData(), n))
             return err;
+        p.done += n;
     }
 }
 
@@ -156,29 +202,84 @@ bool dueToday(const QList<Entry> &kept, const QDate &today)
                         [&](const Entry &e) { return e.time.date() == today; });
 }
 
-int keepCount(const QString &settingsFile)
+namespace {
+
+int positiveSetting(const QString &settingsFile, const QString &key, int fallback)
 {
-    const int keep = IniFile(settingsFile).readInteger(Section, QStringLiteral("Keep"), 0);
-    return keep >= 1 ? keep : DefaultKeep;
+    const int value = IniFile(settingsFile).readInteger(Section, key, 0);
+    return value >= 1 ? value : fallback;
 }
 
-QStringList rotate(const QString &folder, int keep, const QString &spare)
+} // namespace
+
+int keepCount(const QString &settingsFile)
+{
+    return positiveSetting(settingsFile, QStringLiteral("Keep"), DefaultKeep);
+}
+
+int maxMegabytes(const QString &settingsFile)
+{
+    return positiveSetting(settingsFile, QStringLiteral("MaxMB"), DefaultMaxMB);
+}
+
+Rotation rotation(const QString &settingsFile)
+{
+    return {keepCount(settingsFile), maxMegabytes(settingsFile) * MiB};
+}
+
+QStringList rotate(const QString &folder, const Rotation &rule, const QString &spare,
+                   int *removedForSize)
 {
     QStringList removed;
-    const QList<Entry> kept = list(folder);
+    QList<Entry> kept = list(folder);
     const QString spared = spare.isEmpty() ? QString() : QFileInfo(spare).absoluteFilePath();
-    for (qsizetype i = std::max(keep, 0); i < kept.size(); ++i) {
-        const QString path = kept.at(i).path;
-        if (QFileInfo(path).absoluteFilePath() == spared)
+    const auto isSpared = [&](const Entry &e) {
+        return QFileInfo(e.path).absoluteFilePath() == spared;
+    };
+    // By number: the oldest beyond keep.
+    for (qsizetype i = kept.size() - 1; i >= std::max(rule.keep, 1); --i) {
+        if (isSpared(kept.at(i)))
             continue;
-        if (QFile::remove(path))
-            removed << path;
+        if (QFile::remove(kept.at(i).path)) {
+            removed << kept.at(i).path;
+            kept.removeAt(i);
+        }
     }
+    // By size: the oldest first, until the rest fit; the newest stays whatever it takes.
+    qint64 total = 0;
+    for (const Entry &e : std::as_const(kept))
+        total += QFileInfo(e.path).size();
+    int bySize = 0;
+    for (qsizetype i = kept.size() - 1; i >= 1 && total > rule.maxBytes; --i) {
+        if (isSpared(kept.at(i)))
+            continue;
+        const qint64 size = QFileInfo(kept.at(i).path).size();
+        if (QFile::remove(kept.at(i).path)) {
+            removed << kept.at(i).path;
+            total -= size;
+            ++bySize;
+        }
+    }
+    if (removedForSize)
+        *removedForSize = bySize;
     return removed;
 }
 
-QString copyDatabase(const QString &dataFile, const QString &target)
+void setProgressObserver(std::function<void(const Progress &)> observer)
 {
+    const std::lock_guard<std::mutex> hold(observerLock);
+    progressObserver = std::move(observer);
+}
+
+QString copyDatabase(const QString &dataFile, const QString &target,
+                     const ProgressFunction &progress, bool *stopped)
+{
+    Steps steps(progress);
+    const auto result = [&](const QString &reason) {
+        if (stopped)
+            *stopped = steps.stopped();
+        return steps.stopped() ? texts::db::BackupStopped : reason;
+    };
     // A shared lock on the database for the length of the copy: a writer (this program's other
     // connections, the command-line tool) cannot commit into the middle of it, and a journal
     // left by a writer that crashed is rolled back before the copy starts.
@@ -187,34 +288,43 @@ QString copyDatabase(const QString &dataFile, const QString &target)
         source = db::openDatabase(dataFile, QString::fromLatin1(db::DatabasePassword));
         db::exec(source.get(), QStringLiteral("BEGIN; SELECT count(*) FROM sqlite_master;"));
     } catch (const DbError &e) {
-        return texts::db::CannotReadDatabase.arg(e.text());
+        return result(texts::db::CannotReadDatabase.arg(e.text()));
     }
     const int in = ::open(QFile::encodeName(dataFile).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return filewrite::reason(errno);
+        return result(filewrite::reason(errno));
+    struct stat info
+    {
+    };
+    const qint64 total = ::fstat(in, &info) == 0 ? qint64(info.st_size) : 0;
     filewrite::StagedFile staged(target);
     int err = staged.error();
     // Held while the copy is written: a copy nobody holds was left by a backup that was killed.
     if (err == 0)
         ::flock(staged.fd(), LOCK_EX | LOCK_NB);
     if (err == 0)
-        err = copyBytes(in, staged);
+        err = copyBytes(in, total, staged, steps);
     ::close(in);
     source.reset();
     if (err != 0)
-        return filewrite::reason(err);
-    if (const QString problem = soundnessProblem(staged.name()); !problem.isEmpty())
-        return texts::db::CopyNotSound.arg(problem);
+        return result(filewrite::reason(err));
+    if (steps.stopped())
+        return result({});
+    if (const QString problem = soundnessProblem(staged.name(), steps); !problem.isEmpty())
+        return result(texts::db::CopyNotSound.arg(problem));
+    if (steps.stopped())
+        return result({});
     if (const int committed = staged.commit())
-        return filewrite::reason(committed);
+        return result(filewrite::reason(committed));
     return {};
 }
 
-Result write(const QString &dataFile, const QString &folder, Occasion occasion, int keep,
-             const QString &spare)
+Result write(const QString &dataFile, const QString &folder, Occasion occasion,
+             const Rotation &rule, const QString &spare, const ProgressFunction &progress)
 {
     Result r;
     r.occasion = occasion;
+    r.maxBytes = rule.maxBytes;
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST) {
         r.reason = filewrite::reason(errno);
         return r;
@@ -230,11 +340,11 @@ Result write(const QString &dataFile, const QString &folder, Occasion occasion, 
     while (QFileInfo::exists(dir.filePath(fileName(now, occasion, serial))))
         ++serial;
     const QString target = dir.filePath(fileName(now, occasion, serial));
-    r.reason = copyDatabase(dataFile, target);
+    r.reason = copyDatabase(dataFile, target, progress, &r.stopped);
     if (!r.ok())
         return r;
     r.path = target;
-    rotate(folder, keep, spare);
+    rotate(folder, rule, spare, &r.removedForSize);
     return r;
 }
 
@@ -243,15 +353,27 @@ QString statusText(const Result &result)
     if (!result.ok())
         return texts::db::AutoBackupFailedStatus.arg(result.reason);
     const QString name = QFileInfo(result.path).fileName();
+    // Backups removed to stay within the size limit are no surprise later.
+    const QString removed =
+        result.removedForSize > 0
+            ? texts::db::RemovedForSize.arg(result.maxBytes / MiB).arg(result.removedForSize)
+            : QString();
     switch (result.occasion) {
     case Occasion::Login:
-        return texts::db::AutoBackupAtLogin.arg(name);
+        return texts::db::AutoBackupAtLogin.arg(name) + removed;
     case Occasion::Restore:
-        return texts::db::AutoBackupBeforeRestore.arg(name);
+        return texts::db::AutoBackupBeforeRestore.arg(name) + removed;
     case Occasion::Compaction:
-        return texts::db::AutoBackupBeforeCompaction.arg(name);
+        return texts::db::AutoBackupBeforeCompaction.arg(name) + removed;
     }
     return {};
+}
+
+QString progressText(const Progress &progress)
+{
+    if (progress.stage == Progress::Checking)
+        return texts::db::BackupChecking;
+    return texts::db::BackupCopying.arg(progress.done / MiB).arg(progress.total / MiB);
 }
 
 QString shownTime(const QDateTime &time)

@@ -73,11 +73,11 @@ void append(sqlite3 *db, const Entry &entry);
 // What the history window looks for; empty texts and null dates do not restrict.
 struct Search
 {
-    QString cardCode = {}; // contains, without regard to case
-    QString plate = {};    // contains
-    QString account = {};  // exactly
-    QDate from = {};
-    QDate to = {}; // inclusive
+    QString cardCode{}; // contains, without regard to case
+    QString plate{};    // contains
+    QString account{};  // exactly
+    QDate from{};
+    QDate to{}; // inclusive
 };
 // Newest first.
 owners::Selection selection(const Search &search);

@@ -56,6 +56,8 @@ QString explained(const QString &engineText)
         {"unable to open database file", "无法打开数据库文件：文件夹不存在、无权访问或磁盘已满。"},
         {"attempt to write a readonly database", "数据库文件是只读的，数据未能保存。"},
         {"disk I/O error", "磁盘读写错误，数据未能保存。"},
+        {"file is encrypted or is not a database",
+         "文件不是本程序的数据库、数据库密码不符，或文件已损坏。"},
         {"file is not a database", "文件不是本程序的数据库，或已损坏。"},
         {"database disk image is malformed", "数据库文件已损坏。"},
     };

@@ -2,8 +2,10 @@
 #include "db/compact.h"
 #include "db/connection.h"
 #include "db/dberror.h"
+#include "db/filecheck.h"
 #include "db/schema.h"
 #include "db/texts.h"
+#include <QDir>
 #include <sqlite3.h>
 
 namespace {
@@ -58,7 +60,16 @@ void TDatafrm::DataModuleCreate(const QString &dataFile)
     removeRestoreLeftovers(dataFile);
     con->disconnect();
     con->setDatabase(dataFile);
-    con->connect();
+    try {
+        con->connect();
+    } catch (const DbError &) {
+        // The engine's own words ("file is encrypted or is not a database") tell the operator
+        // nothing: the file is named with the likely cause instead.
+        if (const dbfile::Diagnosis d = dbfile::openProblem(dataFile); !d.ok())
+            throw DbError(texts::db::CannotOpenAtStart.arg(QDir::toNativeSeparators(dataFile),
+                                                           dbfile::describe(d)));
+        throw;
+    }
     con->disconnect();
     db::Handle db = db::openDatabase(dataFile, QString::fromLatin1(db::DatabasePassword));
     // An empty file, or one keyed with our password but without the tables, is no database of

@@ -6,22 +6,26 @@
 #include <sys/stat.h>
 
 #include "common/dialogs.h"
+#include "common/filewrite.h"
 #include "db/autobackup.h"
 #include "db/backups.h"
 #include "db/cardlog.h"
 #include "db/connection.h"
 #include "db/dberror.h"
+#include "db/filecheck.h"
 #include "db/query.h"
 #include "db/schema.h"
 #include "db/texts.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
-#include <QTemporaryFile>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
-#include <sqlite3.h>
+#include <optional>
 #include <unistd.h>
 
 int ProgressBarGauge::minimum() const
@@ -49,81 +53,186 @@ void fill(Gauge &g)
         g.setValue(v);
 }
 
-bool copyAll(QIODevice &in, QIODevice &out)
+// Why a restore did not happen, in the operator's words, and whether trying again (once the cause
+// is put right) can help; the chosen file itself never gets better by trying again.
+struct Refusal
 {
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (out.write(buffer, n) != n)
-            return false;
+    QString reason;
+    bool retry = false;
+};
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + backups::MiB - 1) / backups::MiB);
+}
+
+// A failure to write the copy into the database's folder.
+Refusal writeRefusal(int err, const QString &folder, qint64 size)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return {texts::db::RestoreDiskFull.arg(shown, megabytes(size)), true};
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return {texts::db::RestoreFolderNotWritable.arg(shown), true};
+    case ENOENT:
+    case ENOTDIR:
+        return {texts::db::RestoreFolderMissing.arg(shown), true};
+    default:
+        return {texts::db::RestoreWriteError.arg(shown), true};
     }
 }
 
-// Reads every page of every table and index under the key; a damaged page shows here as a
-// report or as the engine's error, not later in the window that happens to read it.
-bool pagesAreSound(sqlite3 *db)
+Refusal fileRefusal(const dbfile::Diagnosis &d)
 {
-    db::Statement check(db, QStringLiteral("PRAGMA integrity_check"));
-    const bool ok =
-        check.step() &&
-        qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)), "ok") == 0;
-    return ok && !check.step();
+    return {dbfile::describe(d), dbfile::mayPassLater(d)};
 }
 
-// The file opens with the database password, reads back sound, and its tables have the
-// program's columns.
-bool isSoundDatabase(const QString &path)
+// Brings the copy up to this program's schema version. Which files a step accepts (an older
+// version; a file whose version number was lost while its tables are already those of a later
+// one) is schema::migrate's to decide: the restore takes whatever it takes.
+void upgradeRestoredCopy(const QString &path)
 {
-    try {
-        db::Handle db = db::openDatabase(path, QString::fromLatin1(db::DatabasePassword), true);
-        return pagesAreSound(db.get()) && schema::hasProgramColumns(db.get());
-    } catch (const DbError &) {
-        return false;
-    }
+    db::Handle db = db::openDatabase(path, QString::fromLatin1(db::DatabasePassword));
+    schema::migrate(db.get());
 }
 
-// Copies source beside target and checks that copy; only a sound copy replaces target, by an
-// atomic rename after release() has freed the file. A symbolic link is resolved, so the link
-// stays and the copy is written beside the real file.
-bool replaceWithSoundCopy(const QString &source, const QString &target,
-                          const std::function<void()> &release)
+bool hasChinese(const QString &text)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QFileInfo info(target);
-    const QString real = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    // A name of its own, so that the next start can tell a killed restore's copy from any file
-    // of the operator's.
-    QTemporaryFile staged(real + QStringLiteral(".restore-XXXXXX"));
-    // Held while the copy lives: a copy nobody holds was left by a restore that was killed.
-    if (!staged.open() || ::flock(staged.handle(), LOCK_EX | LOCK_NB) != 0 ||
-        !copyAll(in, staged) || !staged.flush() || ::fsync(staged.handle()) != 0)
-        return false;
-    if (info.exists())
-        staged.setPermissions(QFile::permissions(real));
-    staged.close();
-    if (!isSoundDatabase(staged.fileName()))
-        return false;
-    // A backup made by an older version of the program is brought up to date before it replaces
-    // the database; one from a newer version, or one that cannot be migrated, is refused.
-    try {
-        db::Handle db =
-            db::openDatabase(staged.fileName(), QString::fromLatin1(db::DatabasePassword));
-        schema::migrate(db.get());
-    } catch (const DbError &) {
-        return false;
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x2E80; });
+}
+
+// The chosen file, copied beside the database and checked there before anything else is written
+// (no backup of the current file, no rotation): only a copy that opens with the password, reads
+// back sound page by page, has the program's tables and a version this program knows, and has
+// been brought up to date may replace the database. A symbolic link to the database is resolved,
+// so the link stays and the copy is written beside the real file. A copy that does not replace
+// the database is removed.
+class StagedRestore
+{
+public:
+    explicit StagedRestore(const QString &target)
+    {
+        const QFileInfo info(target);
+        m_real = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+        m_folder = QFileInfo(m_real).absolutePath();
     }
-    release();
-    if (std::rename(QFile::encodeName(staged.fileName()).constData(),
-                    QFile::encodeName(real).constData()) != 0)
-        return false;
-    staged.setAutoRemove(false);
-    return true;
+    ~StagedRestore()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_name.isEmpty() && !m_replaced)
+            ::unlink(m_name.constData());
+    }
+    StagedRestore(const StagedRestore &) = delete;
+    StagedRestore &operator=(const StagedRestore &) = delete;
+
+    std::optional<Refusal> prepare(const QString &chosen)
+    {
+        // A file that does not even open with the password is told at once, without a copy.
+        if (const dbfile::Diagnosis d = dbfile::openProblem(chosen); !d.ok())
+            return fileRefusal(d);
+        const int in = ::open(QFile::encodeName(chosen).constData(), O_RDONLY | O_CLOEXEC);
+        if (in < 0)
+            return fileRefusal(dbfile::openProblem(chosen));
+        struct stat info
+        {
+        };
+        const qint64 size = ::fstat(in, &info) == 0 ? qint64(info.st_size) : 0;
+        std::optional<Refusal> refusal = copyFrom(in, size);
+        ::close(in);
+        if (refusal)
+            return refusal;
+        if (const dbfile::Diagnosis d = dbfile::fullCheck(stagedName()); !d.ok())
+            return fileRefusal(d);
+        try {
+            upgradeRestoredCopy(stagedName());
+        } catch (const DbError &e) {
+            if (e.text().contains(QLatin1String("database or disk is full")))
+                return writeRefusal(ENOSPC, m_folder, size);
+            // The schema's own reasons are the operator's; the engine's are not.
+            return Refusal{hasChinese(e.text()) ? e.text() : texts::db::RestoreCannotUpgrade,
+                           false};
+        }
+        return std::nullopt;
+    }
+
+    // Frees the database (release) and renames the checked copy over it.
+    std::optional<Refusal> replace(const std::function<void()> &release)
+    {
+        release();
+        if (std::rename(m_name.constData(), QFile::encodeName(m_real).constData()) != 0)
+            return writeRefusal(errno, m_folder, 0);
+        m_replaced = true;
+        // Closed before anyone opens the restored file through the engine.
+        ::close(m_fd);
+        m_fd = -1;
+        return std::nullopt;
+    }
+
+private:
+    QString stagedName() const { return QFile::decodeName(m_name); }
+
+    std::optional<Refusal> copyFrom(int in, qint64 size)
+    {
+        // A name of its own, so that the next start can tell a killed restore's copy from any
+        // file of the operator's.
+        QByteArray name = QFile::encodeName(m_real + QStringLiteral(".restore-XXXXXX"));
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            return writeRefusal(errno, m_folder, size);
+        m_name = name;
+        // Held while the copy lives: a copy nobody holds was left by a restore that was killed.
+        ::flock(m_fd, LOCK_EX | LOCK_NB);
+        struct stat existing
+        {
+        };
+        ::fchmod(m_fd, ::stat(QFile::encodeName(m_real).constData(), &existing) == 0
+                           ? existing.st_mode & 07777
+                           : filewrite::newFileMode());
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fileRefusal({dbfile::Problem::ReadError});
+            if (n == 0)
+                break;
+            for (ssize_t written = 0; written < n;) {
+                const ssize_t w = ::write(m_fd, buffer.constData() + written, size_t(n - written));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w < 0)
+                    return writeRefusal(errno, m_folder, size);
+                written += w;
+            }
+        }
+        // A full disk often shows only when the data reach it.
+        if (::fsync(m_fd) != 0)
+            return writeRefusal(errno, m_folder, size);
+        // The descriptor stays open (and locked) until the copy is renamed or removed: closing
+        // it while the engine has the file open would drop the engine's own locks on it.
+        return std::nullopt;
+    }
+
+    QString m_real;
+    QString m_folder;
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_replaced = false;
+};
+
+void showRefusal(const Refusal &refusal, const QString &chosen, QWidget *parent)
+{
+    const QString detail =
+        texts::db::RestoreDetail.arg(QDir::toNativeSeparators(chosen), refusal.reason);
+    Dialogs::message((refusal.retry ? texts::db::RestoreFailed : texts::db::RestoreRefused) +
+                         QStringLiteral("\n\n") + detail,
+                     parent);
 }
 
 } // namespace
@@ -187,12 +296,22 @@ void restoreFromFile(Gauge &g1, Connection &con, Query &LGqry1, const QString &c
     if (Dialogs::box(texts::db::RestoreQuestion, texts::db::RestoreCaption, Dialogs::YesNo,
                      Dialogs::Question, parent) != Dialogs::Yes)
         return;
+    fill(g1);
+    // The chosen file is checked completely first: a file that cannot be restored costs no
+    // backup of the current file, and so pushes no good backup out of the rotation.
+    StagedRestore staged(target);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<Refusal> refusal = staged.prepare(chosen);
+    QApplication::restoreOverrideCursor();
+    if (refusal) {
+        showRefusal(*refusal, chosen, parent);
+        return;
+    }
     // The file about to be replaced is kept in Backup/ first, so a wrong choice can be undone.
     if (!autobackup::beforeRestore(chosen, target, parent))
         return;
-    fill(g1);
     bool released = false;
-    const bool ok = replaceWithSoundCopy(chosen, target, [&] {
+    refusal = staged.replace([&] {
         con.disconnect();
         LGqry1.close();
         con.disconnect();
@@ -200,21 +319,19 @@ void restoreFromFile(Gauge &g1, Connection &con, Query &LGqry1, const QString &c
     });
     if (released)
         con.disconnect();
-    if (ok) {
-        // The restored file keeps its own history; the restore is its newest row.
-        try {
-            cardlog::append(
-                con,
-                {texts::db::history::Restored, {}, {}, {}, {}, {}, {}, texts::db::history::Saved});
-        } catch (const std::exception &) {
-            // The history is the file's; a file that cannot take the row still was restored.
-        }
+    if (refusal) {
+        showRefusal(*refusal, chosen, parent);
+        return;
     }
-    if (ok)
-        Dialogs::box(texts::db::RestoreDone, texts::db::RestoreDoneCaption, Dialogs::OkOnly,
-                     Dialogs::Information, parent);
-    else
-        Dialogs::message(texts::db::RestoreFailed, parent);
+    // The restored file keeps its own history; the restore is its newest row.
+    try {
+        cardlog::append(
+            con, {texts::db::history::Restored, {}, {}, {}, {}, {}, {}, texts::db::history::Saved});
+    } catch (const std::exception &) {
+        // The history is the file's; a file that cannot take the row still was restored.
+    }
+    Dialogs::box(texts::db::RestoreDone, texts::db::RestoreDoneCaption, Dialogs::OkOnly,
+                 Dialogs::Information, parent);
 }
 
 } // namespace maintenance

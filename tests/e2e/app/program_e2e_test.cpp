@@ -313,4 +313,67 @@ TEST(Program, KilledDuringAnAutomaticBackupKeepsNoPartialBackup)
     EXPECT_EQ(backupDir.entryList(staged, QDir::Files | QDir::Hidden), QStringList());
 }
 
+// SIGTERM while the login window writes its backup before compacting: the window's event loop
+// is turning, so the program ends at once; the backup is stopped and its copy removed, nothing is
+// compacted, and no older backup is touched.
+TEST(Program, EndsAtOnceOnSigtermDuringTheLoginWindowsBackupAndLeavesNoCopy)
+{
+    testsupport::TempProgramDir dir;
+    ASSERT_EQ(run({QStringLiteral("--dir"), dir.root(), QStringLiteral("--create-database"),
+                   QStringLiteral("--admin-name"), QStringLiteral("admin"),
+                   QStringLiteral("--admin-password"), QStringLiteral("admin123")})
+                  .code,
+              0);
+    const QString data = dir.path(QStringLiteral("Data/Data.mdb"));
+    {
+        db::Handle h = db::openDatabase(data, QString::fromLatin1(db::DatabasePassword));
+        db::exec(h.get(),
+                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                "WHERE i<60000) INSERT INTO CRJL(卡片内码,记录原文) "
+                                "SELECT printf('%08X',i), hex(randomblob(500)) FROM n;"
+                                "DELETE FROM CRJL WHERE 序号 <= 30000;"));
+    }
+    const auto bytes = [&] {
+        QFile f(data);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    const QDir backupDir(dir.path(QStringLiteral("Backup")));
+    dir.write(QStringLiteral("Backup/Data-20200101-080000-login.mdb"), "an older backup");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELMORA_INSTANCE"),
+               QStringLiteral("velmora-e2e-") + QUuid::createUuid().toString(QUuid::Id128));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program(), {QStringLiteral("--dir"), dir.root()});
+    ASSERT_TRUE(p.waitForStarted());
+    QDeadlineTimer deadline(60000);
+    bool caught = false;
+    while (!deadline.hasExpired() && p.state() == QProcess::Running) {
+        const QStringList copies =
+            backupDir.entryList({QStringLiteral("Data-*.mdb.??????")}, QDir::Files | QDir::Hidden);
+        if (!copies.isEmpty()) {
+            ::kill(pid_t(p.processId()), SIGTERM);
+            caught = true;
+            break;
+        }
+        QThread::usleep(200);
+    }
+    ASSERT_TRUE(caught) << "the backup was not seen being written";
+    const bool ended = p.waitForFinished(30000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "still running after SIGTERM";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(backupDir.entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Data-20200101-080000-login.mdb"})
+        << "no copy left of the stopped backup, the older one kept";
+    EXPECT_TRUE(bytes() == before) << "not compacted without its backup";
+}
+
 } // namespace

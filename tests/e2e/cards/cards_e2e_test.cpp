@@ -89,6 +89,8 @@ TEST_F(CardProgram, IssuesASingleCardAndABatchOfTen)
     EXPECT_EQ(confirmBoxes(2), (QSet<QString>{t::CommandSent, t::SingleSavedBox}));
     ASSERT_EQ(rowsSoon(QStringLiteral("select count(*) from CZdata;"), {"1"}, 10000),
               QStringList{"1"});
+    // The saved box told the operator to press Enter to go on: the focus is on 单卡发行 again.
+    ASSERT_SOON(hasFocus(QStringLiteral("btn12")), 5000);
     const QStringList single =
         sqlRows(QStringLiteral("select 车辆编号, 卡片内码, 车主姓名, 车牌号码, 汽车类型, 车主手机, "
                                "车辆信息, 车场车位, 卡片有效期限, 住址 from CZdata;"));
@@ -183,14 +185,17 @@ TEST_F(CardProgram, ACardLaidJustBeforeIssuingEndsKeepsItsRecord)
     logInToCardTab();
     ASSERT_TRUE(simulator("auto off\nlist", "plugged").contains(QStringLiteral("auto off")));
     const QDate validity(QDate::currentDate().year() + 1, 3, 31);
+    // A button of the card tab, or the exit tab opened.
     const struct
     {
-        const char *button;
+        const char *route;
         int laidBeforeMs;
-    } cases[] = {{"btn4", 100}, {"btn4", 500}, {"btn25", 200}, {"btn25", 800}};
+    } cases[] = {{"btn4", 100},  {"btn4", 500},       {"btn25", 200},
+                 {"btn25", 800}, {"退出系统", 300}};
     int expected = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.laidBeforeMs) + " ms");
+        const QString route = QString::fromUtf8(c.route);
+        SCOPED_TRACE(std::string(c.route) + " " + std::to_string(c.laidBeforeMs) + " ms");
         ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn14")));
         ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("edt15")));
         ASSERT_TRUE(desk.pickDate(QStringLiteral("dtp1"), validity));
@@ -198,25 +203,60 @@ TEST_F(CardProgram, ACardLaidJustBeforeIssuingEndsKeepsItsRecord)
         ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn3")));
         EXPECT_EQ(confirmBoxes(1), QSet<QString>{t::CommandSent});
         ASSERT_SOON(simulatorLog().count("IssueFrame") > expected, 5000);
-        const auto button = desk.control(QString::fromLatin1(c.button));
-        ASSERT_TRUE(button && button->enabled);
+        const auto button = desk.control(route);
+        ASSERT_TRUE(route.startsWith(QLatin1String("btn")) ? button && button->enabled : true);
         simulator("card\nlist", "plugged");
         e2e::Desktop::waitFor([] { return false; }, c.laidBeforeMs);
-        desk.click(*button);
         ++expected;
-        ASSERT_SOON(shows(QStringLiteral("wtxt"), QString::fromLatin1(c.button) == "btn4"
-                                                      ? t::IssueEnded
-                                                      : t::Returned),
-                    10000);
+        if (route == QLatin1String("btn4")) {
+            desk.click(*button);
+            ASSERT_SOON(shows(QStringLiteral("wtxt"), t::IssueEnded), 10000);
+        } else if (route == QLatin1String("btn25")) {
+            desk.click(*button);
+            ASSERT_SOON(shows(QStringLiteral("wtxt"), t::Returned), 10000);
+        } else {
+            openTab(route);
+            rowsSoon(QStringLiteral("select count(*) from CZdata;"), {QString::number(expected)},
+                     10000);
+        }
         const QHash<QString, QString> written = cardsWritten(simulator("list", "plugged"));
         ASSERT_EQ(written.size(), expected);
         const QStringList codes = sqlRows(QStringLiteral("select 卡片内码 from CZdata;"));
         EXPECT_EQ(QSet<QString>(codes.begin(), codes.end()),
                   QSet<QString>(written.keyBegin(), written.keyEnd()));
+        if (!route.startsWith(QLatin1String("btn")))
+            openTab(QStringLiteral("卡片管理"));
     }
     // Each of them is a batch card in the history, none an idle read.
     EXPECT_EQ(sqlRows(QStringLiteral("select 操作, count(*) from CardLog group by 操作;")),
               QStringList{QStringLiteral("批量发行|%1").arg(expected)});
+}
+
+TEST_F(CardProgram, AnOutsideReaderReadsTheFileWhileABatchWaitsForItsNextCard)
+{
+    // A batch can wait minutes for the operator's next card; meanwhile the file stays readable
+    // from outside (a second station's report, the sqlcipher shell).
+    logInToCardTab();
+    ASSERT_TRUE(simulator("auto off\nlist", "plugged").contains(QStringLiteral("auto off")));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn14")));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("edt15")));
+    ASSERT_TRUE(
+        desk.pickDate(QStringLiteral("dtp1"), QDate(QDate::currentDate().year() + 1, 6, 30)));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn11")));
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn3")));
+    EXPECT_EQ(confirmBoxes(1), QSet<QString>{t::CommandSent});
+    ASSERT_SOON(simulatorLog().count("IssueFrame") >= 1, 5000);
+    simulator("card\nlist", "plugged");
+    ASSERT_EQ(rowsSoon(QStringLiteral("select count(*) from CZdata;"), {"1"}, 15000),
+              QStringList{"1"});
+    ASSERT_SOON(shows(QStringLiteral("edt9"), QStringLiteral("1002")), 10000);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sql(QStringLiteral("select count(*) from CZdata; select count(*) from CardLog;")),
+                  QStringLiteral("1\n1"));
+        e2e::Desktop::waitFor([] { return false; }, 500);
+    }
+    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn4")));
 }
 
 TEST_F(CardProgram, TheEndOfTheSessionMidBatchKeepsEveryCardWritten)
@@ -283,7 +323,10 @@ TEST_F(CardProgram, TheLoginWindowTakesTheKeyboardAtStart)
     // without a click first.
     ASSERT_TRUE(
         desk.start(binary(QStringLiteral("velmora")), {QStringLiteral("--dir"), dir.root()}));
-    ASSERT_SOON(hasFocus(QStringLiteral("edt2")), 20000);
+    // The account field first (Enter moves on to the password), as a window manager would give it.
+    ASSERT_SOON(hasFocus(QStringLiteral("DBEdtid")), 20000);
+    desk.key(QStringLiteral("Return"));
+    ASSERT_SOON(hasFocus(QStringLiteral("edt2")), 5000);
     desk.type(QStringLiteral("admin123"));
     desk.key(QStringLiteral("Return"));
     ASSERT_SOON(desk.control(QStringLiteral("rzpgcntrlrzpcrl1"), QStringLiteral("Form1")), 20000);

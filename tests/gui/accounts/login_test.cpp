@@ -22,8 +22,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 
@@ -508,6 +511,134 @@ TEST_F(LoginTest, AFailedBackupIsShownOnceAndNeverStopsTheLogin)
     EXPECT_EQ(box.caption, QStringLiteral("自动备份"));
     EXPECT_EQ(box.icon, Dialogs::Warning);
     EXPECT_TRUE(mainWindowUp) << "the box came after the login, not in its way";
+}
+
+// Holds the next automatic backup after its first step of copying, until the test lets it go (or
+// a generous deadline passes), so that the test can look at the windows while it runs.
+class HeldBackup
+{
+public:
+    HeldBackup()
+    {
+        backups::setProgressObserver([this](const backups::Progress &p) {
+            if (p.stage == backups::Progress::Copying && p.done > 0 && m_holding.exchange(false)) {
+                m_reached.release();
+                m_release.tryAcquire(1, 30000);
+            }
+        });
+    }
+    ~HeldBackup()
+    {
+        letGo();
+        backups::setProgressObserver({});
+    }
+    // True once the backup waits here (polled from the window's event loop).
+    bool reached()
+    {
+        m_held = m_held || m_reached.tryAcquire();
+        return m_held;
+    }
+    void letGo() { m_release.release(); }
+
+private:
+    std::atomic<bool> m_holding{true};
+    bool m_held = false;
+    QSemaphore m_reached;
+    QSemaphore m_release;
+};
+
+// A database of several megabytes: its backup takes several steps.
+void fillPassages(const std::function<void(const QString &)> &execSql)
+{
+    execSql(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n "
+                           "where i<30000) insert into CRJL (卡片内码, 记录原文) "
+                           "select printf('%08X', i), hex(randomblob(60)) from n"));
+}
+
+// The day's backup of a large database runs beside the login window: the window's event loop
+// keeps turning and its status line says how far the copy has come; it takes no second login
+// meanwhile, and the main window comes only once the backup is complete.
+TEST_F(LoginTest, TheDaysBackupRunsBesideAResponsiveWindowThatSaysHowFarItHasCome)
+{
+    fillPassages([this](const QString &sql) { execSql(sql); });
+    login->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(login.get()));
+    HeldBackup held;
+    struct
+    {
+        bool looked = false;
+        QString status;
+        bool loginUp = false, mainUp = true, loginTaken = true, exitOffered = false;
+    } seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!held.reached() ||
+            !login->WtxtWtxt->text().startsWith(QStringLiteral("正在自动备份数据库")))
+            return;
+        seen.looked = true;
+        seen.status = login->WtxtWtxt->text();
+        seen.loginUp = login->isVisible();
+        seen.mainUp = main->isVisible();
+        seen.loginTaken =
+            login->btn1->isEnabled() || login->edt2->isEnabled() || login->DBEdtid->isEnabled();
+        seen.exitOffered = login->btn2->isEnabled();
+        look.stop();
+        held.letGo();
+    });
+    look.start(10);
+    appclock::ScopedNow now(QDateTime(QDate(2026, 12, 11), QTime(8, 0)));
+    typeLogin(QStringLiteral("admin"), QStringLiteral("admin123"));
+    look.stop();
+    ASSERT_TRUE(seen.looked) << "the window did not turn while the backup was written";
+    EXPECT_TRUE(seen.status.startsWith(QStringLiteral("正在自动备份数据库（已复制 0 / ")))
+        << seen.status.toStdString();
+    EXPECT_TRUE(seen.status.endsWith(QStringLiteral(" MB），请稍候…")))
+        << seen.status.toStdString();
+    EXPECT_TRUE(seen.loginUp);
+    EXPECT_FALSE(seen.mainUp) << "the program went on before the backup was complete";
+    EXPECT_FALSE(seen.loginTaken) << "a second login could start meanwhile";
+    EXPECT_TRUE(seen.exitOffered);
+
+    ASSERT_TRUE(main->isVisible());
+    systemTab(main.get()).tmr4->stop();
+    EXPECT_EQ(main->wtxt->text(),
+              QStringLiteral("今日首次登录，已自动备份数据库：Data-20261211-080000-login.mdb"));
+    const QList<backups::Entry> kept = backups::list(dir.path(QStringLiteral("Backup")));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(kept.first().path).size(), QFileInfo(databasePath()).size());
+}
+
+// 退出 while the backup runs asks as ever; Yes stops the backup (no copy is left) and ends the
+// program without logging in.
+TEST_F(LoginTest, LeavingWhileTheBackupRunsStopsItAndLeavesNoCopy)
+{
+    fillPassages([this](const QString &sql) { execSql(sql); });
+    login->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(login.get()));
+    HeldBackup held;
+    bool clicked = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!held.reached())
+            return;
+        look.stop();
+        expectBox(Dialogs::Yes);
+        QTest::mouseClick(login->btn2, Qt::LeftButton);
+        clicked = true;
+        held.letGo();
+    });
+    look.start(10);
+    typeLogin(QStringLiteral("admin"), QStringLiteral("admin123"));
+    look.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(shownTexts(), QStringList{"真的要退出吗？"});
+    EXPECT_TRUE(appexit::programEnded());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(UserType.isEmpty()) << "no login";
+    EXPECT_TRUE(QDir(dir.path(QStringLiteral("Backup")))
+                    .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty())
+        << "nothing of the stopped backup is left";
 }
 
 TEST_F(LoginTest, LeavingAsksFirst)

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUuid>
 #include <functional>
 
@@ -99,6 +100,71 @@ TEST_F(StartupTest, AnEmptyFileOrOneWithoutTablesEndsTheProgramAndStaysAsItWas)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before) << c.name;
         f.close();
+    }
+}
+
+// A database file that does not open is named with its likely cause, in Chinese only, before
+// "系统错误!" ends the program.
+TEST_F(StartupTest, AFileThatDoesNotOpenIsNamedWithItsLikelyCause)
+{
+    const QString file = dir.path(QStringLiteral("Data/Data.mdb"));
+    const struct
+    {
+        const char *name;
+        std::function<void()> make;
+        QString cause;
+    } cases[] = {
+        {"another password",
+         [&] {
+             db::Handle h = db::createDatabase(file, QStringLiteral("111111"));
+             db::exec(h.get(),
+                      QStringLiteral("create table users(a); insert into users values (1)"));
+         },
+         QStringLiteral(
+             "无法用本程序的数据库密码打开：它可能是用其他密码加密的数据库，也可能文件开头已损坏")},
+        {"a text file",
+         [&] {
+             dir.write(QStringLiteral("Data/Data.mdb"),
+                       QByteArray("not a database\n").repeated(99));
+         },
+         QStringLiteral("这不是数据库文件")},
+        {"a plain SQLite file",
+         [&] {
+             // The engine's documented way to an unencrypted file: an export without a key.
+             const QString keyed = dir.path(QStringLiteral("keyed.mdb"));
+             QFile::remove(keyed);
+             db::Handle h = db::createDatabase(keyed, QString::fromLatin1(db::DatabasePassword));
+             db::exec(h.get(), QStringLiteral("create table users(a); ATTACH DATABASE '%1' AS "
+                                              "plain KEY ''; SELECT sqlcipher_export('plain'); "
+                                              "DETACH DATABASE plain")
+                                   .arg(file));
+         },
+         QStringLiteral("这是未加密的 SQLite 数据库，不是本程序的数据库")},
+        {"no file", [] {}, QStringLiteral("找不到这个文件")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path(QStringLiteral("Data"))).removeRecursively();
+        QDir().mkpath(dir.path(QStringLiteral("Data")));
+        c.make();
+        appexit::reset();
+        Dialogs::clearShown();
+        expectBox(); // why the file does not open
+        expectBox(); // "系统错误!"
+        EXPECT_FALSE(startup::createWindows());
+        ASSERT_EQ(Dialogs::shown().size(), 2);
+        const QString text = Dialogs::shown().first().text;
+        const QString shownFile = QDir::toNativeSeparators(file);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("无法打开数据库文件 ") + shownFile))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.cause)) << text.toStdString();
+        QString rest = text;
+        rest.remove(shownFile).remove(QStringLiteral("SQLite")).remove(QStringLiteral("Backup"));
+        EXPECT_FALSE(rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))))
+            << "no English: " << text.toStdString();
+        EXPECT_EQ(lastShown().text, QStringLiteral("系统错误!"));
+        EXPECT_TRUE(appexit::programEnded());
+        startup::destroyWindows();
     }
 }
 

@@ -45,7 +45,7 @@ protected:
     {
         appclock::ScopedNow now(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate));
         return backups::write(databasePath(), backups::folder(), occasion,
-                              backups::keepCount(programdir::settingsFile()));
+                              backups::rotation(programdir::settingsFile()));
     }
 
     QListWidget *rows() const { return testsupport::find<QListWidget>(list.get(), "lstBackups"); }

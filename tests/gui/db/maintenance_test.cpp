@@ -1,3 +1,6 @@
+#include "common/clock.h"
+#include "common/inifile.h"
+#include "common/programdir.h"
 #include "db/backups.h"
 #include "db/datafrm.h"
 #include "db/dberror.h"
@@ -6,10 +9,14 @@
 #include "db/starter.h"
 #include "db/texts.h"
 #include "oldschema.h"
+#include "smalldisk.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -314,53 +321,6 @@ TEST_F(MaintenanceTest, RestoreTakesABackupThatLostItsVersionNumber)
     }
 }
 
-TEST_F(MaintenanceTest, RestoreRefusesAFileThatIsNotOurDatabase)
-{
-    const QString otherKey = dir.path(QStringLiteral("otherkey.mdb"));
-    {
-        db::Handle h = db::createDatabase(otherKey, QStringLiteral("654321"));
-        db::exec(h.get(), QStringLiteral("create table users(a)"));
-    }
-    const QString partial = dir.path(QStringLiteral("partial.mdb"));
-    {
-        db::Handle h = db::createDatabase(partial, QString::fromLatin1(db::DatabasePassword));
-        db::exec(h.get(), QStringLiteral("create table users(a); create table CZdata(b)"));
-    }
-    dir.write(QStringLiteral("text.mdb"), QByteArray("plain text, not a database\n").repeated(100));
-
-    struct Case
-    {
-        const char *what;
-        QString chosen;
-    } cases[] = {
-        {"another password", otherKey},
-        {"tables missing", partial},
-        {"not a database", dir.path(QStringLiteral("text.mdb"))},
-        {"vanished file", dir.path(QStringLiteral("none.mdb"))},
-    };
-    const QByteArray original = bytes(file);
-    module.Qryda1->open();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        Dialogs::clearShown();
-        expectFile(c.chosen);
-        expectBox(Dialogs::Yes);
-        expectBox(Dialogs::Ok);
-        restore();
-        EXPECT_EQ(lastShown().text, QStringLiteral("恢复失败，请重试!"));
-        EXPECT_EQ(bytes(file), original);
-    }
-    EXPECT_TRUE(module.Qryda1->isActive()); // nothing was released for a refused file
-
-    // No to the question: nothing happens.
-    Dialogs::clearShown();
-    expectFile(dir.path(QStringLiteral("text.mdb")));
-    expectBox(Dialogs::No);
-    restore();
-    EXPECT_EQ(Dialogs::shown().size(), 2);
-    EXPECT_EQ(bytes(file), original);
-}
-
 // A backup as this program writes it, with one table changed by `change`.
 QString backupWithSchemaChange(const QString &path, const QString &change)
 {
@@ -415,7 +375,45 @@ QString damagedBackup(const QString &source, const QString &path)
     return path;
 }
 
-TEST_F(MaintenanceTest, RestoreRefusesADamagedFileOrOneWithOtherColumns)
+// Everything in a program directory's folder, hidden files too.
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// What the operator reads when a restore is refused: the file and the cause in Chinese, whether a
+// retry can help, and nothing of the engine's English.
+struct RefusalBox
+{
+    bool retry;
+    QString file;
+    QString cause;
+    QString folder = {}; // named in the cause
+};
+
+void expectRefusal(const QString &text, const RefusalBox &expected)
+{
+    EXPECT_TRUE(text.startsWith(expected.retry
+                                    ? QStringLiteral("恢复失败，请重试!")
+                                    : QStringLiteral("恢复失败：所选文件不能用来还原。")))
+        << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("请重试")), expected.retry) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("文件：") + QDir::toNativeSeparators(expected.file)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(expected.cause)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("当前数据库没有改动"))) << text.toStdString();
+    QString rest = text;
+    rest.remove(QDir::toNativeSeparators(expected.file)).remove(QStringLiteral("SQLite"));
+    if (!expected.folder.isEmpty())
+        rest.remove(QDir::toNativeSeparators(expected.folder));
+    EXPECT_FALSE(rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))))
+        << "no English: " << text.toStdString();
+}
+
+// A file that cannot be restored is named with its own cause, no retry is suggested, and nothing
+// is written: no backup of the current file, no copy left beside it.
+TEST_F(MaintenanceTest, EachUnusableFileIsRefusedWithItsOwnCauseBeforeAnythingIsWritten)
 {
     const QString damaged = damagedBackup(file, dir.path(QStringLiteral("damaged.mdb")));
     ASSERT_FALSE(damaged.isEmpty());
@@ -424,36 +422,80 @@ TEST_F(MaintenanceTest, RestoreRefusesADamagedFileOrOneWithOtherColumns)
         ASSERT_TRUE(schema::hasAllTables(h.get())) << "the damage is past the first look";
     }
     EXPECT_THROW(readAllPassages(damaged), DbError);
+    const QString otherKey = dir.path(QStringLiteral("otherkey.mdb"));
+    {
+        db::Handle h = db::createDatabase(otherKey, QStringLiteral("654321"));
+        db::exec(h.get(), QStringLiteral("create table users(a)"));
+    }
+    const QString partial = dir.path(QStringLiteral("partial.mdb"));
+    {
+        db::Handle h = db::createDatabase(partial, QString::fromLatin1(db::DatabasePassword));
+        db::exec(h.get(), QStringLiteral("create table users(a); create table CZdata(b)"));
+    }
+    const QString plain = dir.path(QStringLiteral("plain.mdb"));
+    {
+        // The engine's documented way to an unencrypted copy: an export into a file without a key.
+        dir.write(QStringLiteral("plain.mdb"), QByteArray());
+        db::Handle h = db::openDatabase(file, QString::fromLatin1(db::DatabasePassword));
+        db::exec(h.get(), QStringLiteral("ATTACH DATABASE '%1' AS plain KEY ''; "
+                                         "SELECT sqlcipher_export('plain'); DETACH DATABASE plain")
+                              .arg(plain));
+    }
+    const QString newer = dir.path(QStringLiteral("newer.mdb"));
+    ASSERT_TRUE(QFile::copy(file, newer));
+    {
+        db::Handle h = db::openDatabase(newer, QString::fromLatin1(db::DatabasePassword));
+        db::exec(h.get(),
+                 QStringLiteral("PRAGMA user_version = %1").arg(schema::CurrentVersion + 1));
+    }
+    dir.write(QStringLiteral("text.mdb"), QByteArray("plain text, not a database\n").repeated(100));
+    dir.write(QStringLiteral("empty.mdb"), QByteArray());
 
     struct Case
     {
         const char *what;
         QString chosen;
+        QString cause;
     } cases[] = {
-        {"two flipped bytes in a table page", damaged},
+        {"two flipped bytes in a table page", damaged, QStringLiteral("文件已损坏")},
+        {"another password", otherKey, QStringLiteral("可能是用其他密码加密的数据库")},
+        {"tables missing", partial, QStringLiteral("不是本程序的数据库")},
         {"accounts without the key column id",
          backupWithSchemaChange(
              dir.path(QStringLiteral("users.mdb")),
              QStringLiteral("CREATE TABLE u2(uid INTEGER PRIMARY KEY, "
                             "user_name TEXT, user_pass TEXT, user_type TEXT);"
                             "INSERT INTO u2 SELECT * FROM users;"
-                            "DROP TABLE users; ALTER TABLE u2 RENAME TO users;"))},
+                            "DROP TABLE users; ALTER TABLE u2 RENAME TO users;")),
+         QStringLiteral("不是本程序的数据库")},
         {"owner archive without 卡片状态",
          backupWithSchemaChange(dir.path(QStringLiteral("czdata.mdb")),
                                 QStringLiteral("DROP TABLE CZdata; CREATE TABLE CZdata(id INTEGER "
                                                "PRIMARY KEY AUTOINCREMENT, 车辆编号 INTEGER, "
                                                "卡片内码 TEXT, 车主姓名 TEXT, 车牌号码 TEXT, "
                                                "汽车类型 TEXT, 车主手机 TEXT, 车辆信息 TEXT, "
-                                               "车场车位 TEXT, 卡片有效期限 TEXT, 住址 TEXT)"))},
+                                               "车场车位 TEXT, 卡片有效期限 TEXT, 住址 TEXT)")),
+         QStringLiteral("不是本程序的数据库")},
         {"passage columns in another order",
          backupWithSchemaChange(dir.path(QStringLiteral("crjl.mdb")),
                                 QStringLiteral("DROP TABLE CRJL; CREATE TABLE CRJL(序号 INTEGER "
                                                "PRIMARY KEY AUTOINCREMENT, 卡片内码 TEXT, "
                                                "车主姓名 TEXT, 车牌号码 TEXT, 进出时间 TEXT, "
                                                "进出状态 TEXT, 读卡地址 TEXT, 记录原文 TEXT, "
-                                               "门号 TEXT, 通道号 TEXT)"))},
+                                               "门号 TEXT, 通道号 TEXT)")),
+         QStringLiteral("不是本程序的数据库")},
+        {"a plain SQLite file", plain, QStringLiteral("未加密的 SQLite 数据库")},
+        {"a newer version", newer,
+         QStringLiteral("较新版本的程序的数据库（数据库版本 %1，本程序只认识到版本 %2）")
+             .arg(schema::CurrentVersion + 1)
+             .arg(schema::CurrentVersion)},
+        {"not a database", dir.path(QStringLiteral("text.mdb")),
+         QStringLiteral("这不是数据库文件")},
+        {"zero bytes", dir.path(QStringLiteral("empty.mdb")), QStringLiteral("文件是空的")},
+        {"vanished file", dir.path(QStringLiteral("none.mdb")), QStringLiteral("找不到这个文件")},
     };
     const QByteArray original = bytes(file);
+    module.Qryda1->open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Dialogs::clearShown();
@@ -461,14 +503,126 @@ TEST_F(MaintenanceTest, RestoreRefusesADamagedFileOrOneWithOtherColumns)
         expectBox(Dialogs::Yes);
         expectBox(Dialogs::Ok);
         restore();
-        EXPECT_EQ(shownTexts(),
-                  (QStringList{"请输入要读取的文件名", "警告：现有数据有可能丢失，确定还原？",
-                               "恢复失败，请重试!"}));
+        ASSERT_EQ(Dialogs::shown().size(), 3);
+        EXPECT_EQ(Dialogs::shown().at(1).text,
+                  QStringLiteral("警告：现有数据有可能丢失，确定还原？"));
+        expectRefusal(lastShown().text, {false, c.chosen, c.cause});
         EXPECT_EQ(bytes(file), original);
-        EXPECT_EQ(QDir(dir.path(QStringLiteral("Data"))).entryList(QDir::Files),
-                  QStringList{"Data.mdb"});
+        EXPECT_EQ(folderEntries(dir.path(QStringLiteral("Data"))), QStringList{"Data.mdb"});
+        EXPECT_TRUE(folderEntries(dir.path(QStringLiteral("Backup"))).isEmpty())
+            << "no backup of the current file for a restore that cannot happen";
     }
+    EXPECT_TRUE(module.Qryda1->isActive()) << "nothing was released for a refused file";
     EXPECT_EQ(owners(file), QStringList{"张三"});
+
+    // No to the question: nothing happens.
+    Dialogs::clearShown();
+    expectFile(dir.path(QStringLiteral("text.mdb")));
+    expectBox(Dialogs::No);
+    restore();
+    EXPECT_EQ(Dialogs::shown().size(), 2);
+    EXPECT_EQ(bytes(file), original);
+}
+
+// Tries of a damaged backup must not cost good ones: the backup of the current file (and the
+// rotation after it) comes only once the chosen file has passed its checks.
+TEST_F(MaintenanceTest, FailedRestoresRemoveNoGoodBackup)
+{
+    IniFile settings(programdir::settingsFile());
+    settings.writeInteger(QStringLiteral("Backup"), QStringLiteral("Keep"), 5);
+    ASSERT_TRUE(settings.save());
+    const QString folder = dir.path(QStringLiteral("Backup"));
+    for (int day = 1; day <= 5; ++day) {
+        appclock::ScopedNow now(QDateTime(QDate(2026, 12, day), QTime(8, 0)));
+        ASSERT_TRUE(backups::write(file, folder, backups::Occasion::Login,
+                                   backups::rotation(programdir::settingsFile()))
+                        .ok());
+    }
+    const QStringList good = folderEntries(folder);
+    ASSERT_EQ(good.size(), 5);
+    const QString damaged = damagedBackup(file, dir.path(QStringLiteral("damaged.mdb")));
+    ASSERT_FALSE(damaged.isEmpty());
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        appclock::ScopedNow now(QDateTime(QDate(2026, 12, 6), QTime(9, attempt)));
+        expectFile(damaged);
+        expectBox(Dialogs::Yes);
+        expectBox(Dialogs::Ok);
+        restore();
+        EXPECT_FALSE(lastShown().text.startsWith(QStringLiteral("成功")));
+        EXPECT_EQ(folderEntries(folder), good) << "every good backup kept, none written";
+    }
+
+    // A restore that can happen keeps the current file and rotates as before.
+    appclock::ScopedNow now(QDateTime(QDate(2026, 12, 6), QTime(10, 0)));
+    expectFile(folder + QLatin1Char('/') + good.last());
+    expectBox(Dialogs::Yes);
+    expectBox(Dialogs::Ok);
+    restore();
+    EXPECT_EQ(lastShown().text, QStringLiteral("成功恢复数据库,请及时备份数据库!"));
+    const QStringList after = folderEntries(folder);
+    EXPECT_EQ(after.size(), 5);
+    EXPECT_TRUE(after.contains(QStringLiteral("Data-20261206-100000-restore.mdb")));
+    EXPECT_FALSE(after.contains(good.first())) << "the oldest made room";
+}
+
+// The database's folder cannot take the copy: the cause and the folder are named, and trying
+// again (once there is room, or the folder is writable) can help. Nothing is written elsewhere.
+TEST_F(MaintenanceTest, AFullDiskOrAReadOnlyDataFolderIsNamedAndMayBeTriedAgain)
+{
+    // A sound backup larger than the room left beside the database.
+    const QString chosen = dir.path(QStringLiteral("large.mdb"));
+    ASSERT_TRUE(QFile::copy(file, chosen));
+    {
+        db::Handle h = db::openDatabase(chosen, QString::fromLatin1(db::DatabasePassword));
+        db::exec(h.get(),
+                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 "
+                                "FROM n WHERE i<12000) INSERT INTO CRJL(卡片内码,记录原文) "
+                                "SELECT printf('%08X',i), hex(randomblob(60)) FROM n"));
+    }
+    ASSERT_GT(QFileInfo(chosen).size(), 1024 * 1024);
+    const QString place = dir.path(QStringLiteral("Place"));
+    testsupport::SmallDisk disk(place, QStringLiteral("1m"));
+    const bool asRoot = disk.mounted();
+    const QString target = place + QStringLiteral("/Data.mdb");
+    ASSERT_TRUE(QFile::copy(file, target));
+    const QByteArray original = bytes(target);
+
+    struct Case
+    {
+        const char *what;
+        bool needsRoot;
+        std::function<bool()> make;
+        QString cause;
+    } cases[] = {
+        {"full disk", true, [] { return true; },
+         QStringLiteral("磁盘已满：数据文件夹 %1 放不下还原用的副本（约 %2 MB）")
+             .arg(QDir::toNativeSeparators(place))
+             .arg((QFileInfo(chosen).size() + 1024 * 1024 - 1) / (1024 * 1024))},
+        {"read-only folder", false,
+         [&] {
+             return asRoot ? disk.makeReadOnly()
+                           : QFile::setPermissions(place, QFile::ReadOwner | QFile::ExeOwner);
+         },
+         QStringLiteral("数据文件夹 %1 不能写入").arg(QDir::toNativeSeparators(place))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !asRoot)
+            continue; // a full disk needs a file system of its own
+        ASSERT_TRUE(c.make());
+        Dialogs::clearShown();
+        expectBox(Dialogs::Yes);
+        expectBox(Dialogs::Ok);
+        maintenance::restoreFromFile(gauge, *module.con, *module.LGqry1, chosen, target);
+        expectRefusal(lastShown().text, {true, chosen, c.cause, place});
+        EXPECT_EQ(bytes(target), original);
+        EXPECT_EQ(folderEntries(place), QStringList{"Data.mdb"});
+        EXPECT_TRUE(folderEntries(dir.path(QStringLiteral("Backup"))).isEmpty());
+    }
+    if (!asRoot)
+        QFile::setPermissions(place, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

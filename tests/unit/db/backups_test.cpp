@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,8 +33,14 @@ protected:
     backups::Result writeAt(const char *iso, Occasion occasion = Occasion::Login, int keep = 30,
                             const QString &spare = {}) const
     {
+        return writeAt(iso, occasion, backups::Rotation{keep}, spare);
+    }
+    backups::Result writeAt(const char *iso, Occasion occasion, const backups::Rotation &rule,
+                            const QString &spare = {},
+                            const backups::ProgressFunction &progress = {}) const
+    {
         appclock::ScopedNow now(at(iso));
-        return backups::write(file, folder(), occasion, keep, spare);
+        return backups::write(file, folder(), occasion, rule, spare, progress);
     }
 
     // Every entry of the folder, hidden ones too, by name.
@@ -165,21 +173,156 @@ TEST_F(BackupsTest, RotationKeepsTheNewestAndSparesTheFileBeingRestored)
     EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("/Data-manual.mdb")));
 }
 
-TEST_F(BackupsTest, HowManyToKeepComesFromTheSettingsFile)
+TEST_F(BackupsTest, HowManyAndHowMuchToKeepComeFromTheSettingsFile)
 {
     const QString ini = dir.path(QStringLiteral("velmora.ini"));
     EXPECT_EQ(backups::keepCount(ini), 30) << "no file";
+    EXPECT_EQ(backups::maxMegabytes(ini), 10240) << "no file";
     struct Case
     {
+        const char *key;
         const char *value;
-        int keep;
-    } cases[] = {{"7", 7}, {"1", 1}, {"0", 30}, {"-3", 30}, {"many", 30}, {"", 30}};
+        int expected;
+    } cases[] = {{"Keep", "7", 7},       {"Keep", "1", 1},       {"Keep", "0", 30},
+                 {"Keep", "-3", 30},     {"Keep", "many", 30},   {"Keep", "", 30},
+                 {"MaxMB", "500", 500},  {"MaxMB", "1", 1},      {"MaxMB", "0", 10240},
+                 {"MaxMB", "-5", 10240}, {"MaxMB", "2G", 10240}, {"MaxMB", "", 10240}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        QFile::remove(ini);
         IniFile settings(ini);
-        settings.writeString(QStringLiteral("Backup"), QStringLiteral("Keep"),
+        settings.writeString(QStringLiteral("Backup"), QString::fromLatin1(c.key),
                              QString::fromLatin1(c.value));
         ASSERT_TRUE(settings.save());
-        EXPECT_EQ(backups::keepCount(ini), c.keep) << c.value;
+        const bool keep = qstrcmp(c.key, "Keep") == 0;
+        EXPECT_EQ(keep ? backups::keepCount(ini) : backups::maxMegabytes(ini), c.expected);
+        const backups::Rotation rule = backups::rotation(ini);
+        EXPECT_EQ(rule.keep, keep ? c.expected : 30);
+        EXPECT_EQ(rule.maxBytes, qint64(keep ? 10240 : c.expected) * 1024 * 1024);
+    }
+}
+
+// The size limit removes the oldest first until the rest fit; the newest stays whatever its size,
+// and the file a restore is reading stays but counts.
+TEST_F(BackupsTest, TheSizeLimitRemovesTheOldestFirstButNeverTheNewest)
+{
+    struct Case
+    {
+        const char *what;
+        QList<int> sizes; // newest first
+        int keep;
+        qint64 maxBytes;
+        int spare; // index of the file a restore reads, or -1
+        QList<int> left;
+        int removedForSize;
+    } cases[] = {
+        {"all fit", {100, 100, 100}, 30, 1000, -1, {0, 1, 2}, 0},
+        {"exactly at the limit", {100, 100, 100}, 30, 300, -1, {0, 1, 2}, 0},
+        {"two fit", {100, 100, 100, 100}, 30, 250, -1, {0, 1}, 2},
+        {"a large newest alone", {300, 100, 100}, 30, 250, -1, {0}, 2},
+        {"count first, then size", {100, 100, 100}, 2, 150, -1, {0}, 1},
+        {"the restored file stays and counts", {100, 100, 100, 100}, 30, 250, 3, {0, 3}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        dir.write(QStringLiteral("Backup/operator's.mdb"), QByteArray(5000, 'o'));
+        QStringList names;
+        for (int i = 0; i < c.sizes.size(); ++i) {
+            names << backups::fileName(at("2026-12-11T08:00:00").addDays(-i), Occasion::Login);
+            dir.write(QStringLiteral("Backup/") + names.last(), QByteArray(c.sizes.at(i), 'b'));
+        }
+        int bySize = -1;
+        backups::rotate(folder(), {c.keep, c.maxBytes},
+                        c.spare >= 0 ? folder() + QLatin1Char('/') + names.at(c.spare) : QString(),
+                        &bySize);
+        QStringList expected;
+        for (int i : c.left)
+            expected << names.at(i);
+        EXPECT_EQ(listed(), expected);
+        EXPECT_EQ(bySize, c.removedForSize);
+        EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("/operator's.mdb")));
+    }
+}
+
+// Through a real backup: the limit applies after each one, and the status line says what it took.
+TEST_F(BackupsTest, EachBackupKeepsTheFolderWithinTheLimitAndSaysSo)
+{
+    const qint64 size = QFileInfo(file).size();
+    const backups::Rotation rule{30, 2 * size + size / 2};
+    ASSERT_TRUE(writeAt("2026-12-09T08:00:00", Occasion::Login, rule).ok());
+    const backups::Result second = writeAt("2026-12-10T08:00:00", Occasion::Login, rule);
+    EXPECT_EQ(second.removedForSize, 0);
+    EXPECT_EQ(backups::statusText(second),
+              QStringLiteral("今日首次登录，已自动备份数据库：Data-20261210-080000-login.mdb"));
+    const backups::Result third = writeAt("2026-12-11T08:00:00", Occasion::Login, rule);
+    ASSERT_TRUE(third.ok()) << third.reason.toStdString();
+    EXPECT_EQ(listed(),
+              (QStringList{"Data-20261211-080000-login.mdb", "Data-20261210-080000-login.mdb"}));
+    EXPECT_EQ(third.removedForSize, 1);
+    const backups::Result big =
+        writeAt("2026-12-12T08:00:00", Occasion::Login, backups::Rotation{30, 5 * backups::MiB});
+    EXPECT_EQ(big.removedForSize, 0);
+    backups::Result limited = third;
+    limited.maxBytes = 500 * backups::MiB;
+    EXPECT_EQ(backups::statusText(limited),
+              QStringLiteral("今日首次登录，已自动备份数据库：Data-20261211-080000-login.mdb"
+                             "（备份总量超过上限 500 MB，已删除最早的备份 1 份）"));
+}
+
+// A backup tells how far it has come; stopped at any step it leaves no copy and removes nothing.
+TEST_F(BackupsTest, ABackupTellsItsProgressAndCanBeStoppedWithoutATrace)
+{
+    fillPassages(30000);
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_GT(size, 2 * backups::MiB) << "a copy of several steps";
+
+    QList<backups::Progress> steps;
+    const backups::Result whole =
+        writeAt("2026-12-01T08:00:00", Occasion::Login, backups::Rotation{1}, {},
+                [&](const backups::Progress &p) {
+                    steps << p;
+                    return true;
+                });
+    ASSERT_TRUE(whole.ok()) << whole.reason.toStdString();
+    ASSERT_GE(steps.size(), 3);
+    EXPECT_EQ(steps.first().stage, backups::Progress::Copying);
+    EXPECT_EQ(steps.first().done, 0);
+    EXPECT_EQ(steps.first().total, size);
+    const auto lastCopy = std::find_if(steps.rbegin(), steps.rend(), [](const auto &p) {
+        return p.stage == backups::Progress::Copying;
+    });
+    EXPECT_EQ(lastCopy->done, size);
+    EXPECT_EQ(steps.last().stage, backups::Progress::Checking);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end(), [](const auto &a, const auto &b) {
+        return a.stage < b.stage || (a.stage == b.stage && a.done < b.done);
+    }));
+    EXPECT_EQ(backups::progressText(
+                  {backups::Progress::Copying, 3 * backups::MiB + 5, 585 * backups::MiB}),
+              QStringLiteral("正在自动备份数据库（已复制 3 / 585 MB），请稍候…"));
+    EXPECT_EQ(backups::progressText({backups::Progress::Checking, 0, 0}),
+              QStringLiteral("正在校验数据库备份，请稍候…"));
+
+    const struct
+    {
+        const char *what;
+        std::function<bool(const backups::Progress &)> carryOn;
+    } stops[] = {
+        {"before the first byte", [](const backups::Progress &) { return false; }},
+        {"half-way through the copy",
+         [&](const backups::Progress &p) { return p.done < size / 2; }},
+        {"during the check",
+         [](const backups::Progress &p) { return p.stage == backups::Progress::Copying; }},
+    };
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(stop.what);
+        const backups::Result r =
+            writeAt("2026-12-11T08:00:00", Occasion::Login, backups::Rotation{1}, {}, stop.carryOn);
+        EXPECT_TRUE(r.stopped);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.path.isEmpty());
+        EXPECT_EQ(everything(), QStringList{"Data-20261201-080000-login.mdb"})
+            << "no copy left, and the older backup is not rotated out";
     }
 }
 
@@ -246,7 +389,7 @@ TEST_F(BackupsTest, AFolderThatCannotTakeTheBackupIsNamed)
     testsupport::TempProgramDir other;
     other.write(QStringLiteral("Backup"), "not a folder");
     const backups::Result blocked =
-        backups::write(file, other.path(QStringLiteral("Backup")), Occasion::Login, 30);
+        backups::write(file, other.path(QStringLiteral("Backup")), Occasion::Login, {});
     EXPECT_FALSE(blocked.ok());
     EXPECT_FALSE(blocked.reason.isEmpty());
 }

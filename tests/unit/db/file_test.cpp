@@ -277,6 +277,7 @@ TEST(EngineErrors, TheOperatorReadsChineseAndSupportTheEngineText)
     } cases[] = {{"database is locked", "正被其他程序使用"},
                  {"database or disk is full", "磁盘已满"},
                  {"unable to open database file: /x/Data.mdb", "无法打开数据库文件"},
+                 {"file is encrypted or is not a database", "数据库密码不符"},
                  {"attempt to write a readonly database", "只读"}};
     for (const auto &c : cases) {
         const QString text = db::explained(QString::fromUtf8(c.engine));
@@ -318,9 +319,9 @@ TEST_F(DbTest, DataModuleCreationReportsABadFile)
         QString path;
         const char *message;
     } cases[] = {
-        {"missing file", dir.path(QStringLiteral("Data/none.mdb")), "unable to open"},
-        {"another password", other, "not a database"},
-        {"not a database", dir.path(QStringLiteral("plain.mdb")), "not a database"},
+        {"missing file", dir.path(QStringLiteral("Data/none.mdb")), "找不到这个文件"},
+        {"another password", other, "可能是用其他密码加密的数据库"},
+        {"not a database", dir.path(QStringLiteral("plain.mdb")), "这不是数据库文件"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,7 +330,11 @@ TEST_F(DbTest, DataModuleCreationReportsABadFile)
             module.DataModuleCreate(c.path);
             ADD_FAILURE() << "no error";
         } catch (const DbError &e) {
-            EXPECT_TRUE(e.text().contains(QLatin1String(c.message))) << e.text().toStdString();
+            // The file and the likely cause, in the operator's words only.
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("无法打开数据库文件 ") + c.path))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.message))) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QLatin1String("database"))) << e.text().toStdString();
         }
         // The module stays usable; connecting again fails the same way.
         EXPECT_EQ(module.con->databasePath(), c.path);

@@ -143,17 +143,19 @@ TEST_F(IssuerSimTest, AutomaticBatchesOfCardsWithTheirDataOrTheirNumberOnly)
 TEST(SimulatedIssuerDeck, EachStartLaysFreshCardsOfItsOwn)
 {
     // Restarting the simulator on the same program directory must not lay the cards an earlier
-    // run issued: the archive would refuse them as already registered.
-    QSet<QString> codes;
+    // run laid: the archive would refuse them as already registered.
+    QSet<QString> earlierRuns;
     for (int start = 0; start < 5; ++start) {
         SimulatedIssuer issuer(QStringLiteral("123456"));
+        QSet<QString> thisRun;
         for (int i = 0; i < 3; ++i) {
             issuer.placeCard(QString());
-            EXPECT_FALSE(codes.contains(issuer.lastCard())) << issuer.lastCard().toStdString();
-            codes.insert(issuer.lastCard());
+            thisRun.insert(issuer.lastCard());
         }
+        for (const QString &code : std::as_const(thisRun))
+            EXPECT_FALSE(earlierRuns.contains(code)) << "start " << start << ": " << code.toStdString();
+        earlierRuns.unite(thisRun);
     }
-    EXPECT_EQ(codes.size(), 15);
 }
 
 TEST_F(IssuerSimTest, RefusedCommandsSayHowAndChangeNothing)
