@@ -92,8 +92,7 @@ struct ChainedRow
 };
 
 // Calls `take` with each row from 序号 `from` on, oldest first, until it returns false.
-template<class Take>
-void readChain(sqlite3 *db, qint64 from, Take take)
+template <class Take> void readChain(sqlite3 *db, qint64 from, Take take)
 {
     db::Statement st(db, QStringLiteral("SELECT %1, 校验码 FROM CardLog WHERE 序号 >= ? "
                                         "ORDER BY 序号")
@@ -263,9 +262,8 @@ void append(Connection &connection, const Entry &entry)
 owners::Selection selection(const Search &search)
 {
     // The check codes are for the chain check, not for reading.
-    owners::Selection s{QStringLiteral("select 序号, ") + Columns +
-                            QStringLiteral(" from CardLog where 1"),
-                        {}};
+    owners::Selection s{
+        QStringLiteral("select 序号, ") + Columns + QStringLiteral(" from CardLog where 1"), {}};
     if (!search.cardCode.isEmpty()) {
         s.sql += QStringLiteral(" and 卡片内码 like '%' || :card || '%' escape '!'");
         s.parameters.append({QStringLiteral("card"), db::likeKey(search.cardCode)});
@@ -415,11 +413,8 @@ std::optional<ChainBreak> firstBreak(sqlite3 *db)
     qint64 last = 0;
     readChain(db, 0, [&](const ChainedRow &row) {
         if (!row.code || *row.code != checkCode(previous, row.values)) {
-            found = ChainBreak{row.code ? ChainBreak::Changed : ChainBreak::NotWritten,
-                               row.serial,
-                               row.text(1),
-                               row.text(3),
-                               row.text(4)};
+            found = ChainBreak{row.code ? ChainBreak::Changed : ChainBreak::NotWritten, row.serial,
+                               row.text(1), row.text(3), row.text(4)};
             return false;
         }
         previous = *row.code;

@@ -99,8 +99,7 @@ void sealAll(sqlite3 *db);
 // Where the chain of check codes breaks first.
 struct ChainBreak
 {
-    enum Kind
-    {
+    enum Kind {
         Changed,    // the row's code does not fit: it was changed, or a row before it removed
         NotWritten, // a row without a code: not written by the program
         EndRemoved  // rows after the last one are gone

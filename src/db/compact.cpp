@@ -53,8 +53,8 @@ const char *const HeaderFields[] = {"user_version", "application_id"};
 
 qint64 headerField(sqlite3 *db, const char *schemaName, const char *field)
 {
-    db::Statement st(db, QStringLiteral("PRAGMA %1.%2")
-                             .arg(QLatin1String(schemaName), QLatin1String(field)));
+    db::Statement st(
+        db, QStringLiteral("PRAGMA %1.%2").arg(QLatin1String(schemaName), QLatin1String(field)));
     return st.step() ? sqlite3_column_int64(st.get(), 0) : 0;
 }
 

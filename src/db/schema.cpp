@@ -124,11 +124,11 @@ CREATE INDEX IF NOT EXISTS CardLog_操作时间 ON CardLog(操作时间);
 QString historyGuards()
 {
     QStringList changed;
-    for (const char *column : {"序号", "操作时间", "操作员", "操作", "卡片内码", "车辆编号",
-                               "车牌号码", "原有效期限", "新有效期限", "原卡片状态",
-                               "新卡片状态", "门组", "结果"})
-        changed << QStringLiteral("NEW.%1 IS NOT OLD.%1 COLLATE BINARY")
-                       .arg(QString::fromUtf8(column));
+    for (const char *column :
+         {"序号", "操作时间", "操作员", "操作", "卡片内码", "车辆编号", "车牌号码", "原有效期限",
+          "新有效期限", "原卡片状态", "新卡片状态", "门组", "结果"})
+        changed
+            << QStringLiteral("NEW.%1 IS NOT OLD.%1 COLLATE BINARY").arg(QString::fromUtf8(column));
     const auto literal = [](QString text) {
         return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) +
                QLatin1Char('\'');
@@ -454,9 +454,8 @@ QList<Column> columnsOfVersion(const QString &table, int fileVersion)
     QList<Column> columns = programColumns().value(table);
     for (const AddedColumn &added : AddedColumns) {
         if (added.version > fileVersion && table == QLatin1String(added.table))
-            columns.removeIf([&added](const Column &c) {
-                return c.name == QString::fromUtf8(added.column);
-            });
+            columns.removeIf(
+                [&added](const Column &c) { return c.name == QString::fromUtf8(added.column); });
     }
     return columns;
 }
@@ -478,7 +477,8 @@ bool columnsAreThoseOf(sqlite3 *db, int fileVersion)
 int versionOfTables(sqlite3 *db)
 {
     if (hasTable(db, QStringLiteral("CardLog")))
-        return columnsOf(db, QStringLiteral("CardLog")) == columnsOfVersion(QStringLiteral("CardLog"), 5)
+        return columnsOf(db, QStringLiteral("CardLog")) ==
+                       columnsOfVersion(QStringLiteral("CardLog"), 5)
                    ? 5
                    : 4;
     return hasTable(db, QStringLiteral("CRJLDA")) ? 3 : 0;

@@ -35,8 +35,9 @@ void create(sqlite3 *db);
 // The file's schema version (0 for files made before versions were kept).
 int version(sqlite3 *db);
 // Brings an older file up to the current version, after repairVersion(), and puts back the card
-// history's triggers when someone dropped them; true when it changed the version. Throws DbError (with a text for the operator) when a step cannot be applied, leaving
-// the file as it was, and for a file of a newer version.
+// history's triggers when someone dropped them; true when it changed the version. Throws DbError
+// (with a text for the operator) when a step cannot be applied, leaving the file as it was, and for
+// a file of a newer version.
 bool migrate(sqlite3 *db);
 // The one step from toVersion - 1 to toVersion, in its own transaction, with the version number.
 // Throws DbError.

@@ -856,10 +856,9 @@ protected:
     void tamper(const QString &sql)
     {
         db::Handle h = db::openDatabase(databasePath(), QString::fromLatin1(db::DatabasePassword));
-        db::exec(h.get(),
-                 QStringLiteral("DROP TRIGGER CardLog_unchangeable; DROP TRIGGER "
-                                "CardLog_undeletable;") +
-                     sql);
+        db::exec(h.get(), QStringLiteral("DROP TRIGGER CardLog_unchangeable; DROP TRIGGER "
+                                         "CardLog_undeletable;") +
+                              sql);
     }
     static QStringList shown(CardHistoryWindow *w)
     {
@@ -959,7 +958,8 @@ const Tampering Tamperings[] = {
      5, false, "2024-03-06 08:00:00 单张发行 DEADBEEF"},
 };
 
-class CardHistoryTamperTest : public CardHistoryTest, public ::testing::WithParamInterface<Tampering>
+class CardHistoryTamperTest : public CardHistoryTest,
+                              public ::testing::WithParamInterface<Tampering>
 {
 };
 

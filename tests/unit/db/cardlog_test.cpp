@@ -7,8 +7,8 @@
 #include "db/cardlog.h"
 #include "db/compact.h"
 #include "db/ownerarchive.h"
-#include "db/texts.h"
 #include "db/schema.h"
+#include "db/texts.h"
 #include "dbfixture.h"
 
 #include <QProcess>
@@ -33,23 +33,27 @@ protected:
     // since the last forget(), oldest first.
     QStringList history() const
     {
-        return column(QStringLiteral(
-                          "select 操作 || '|' || ifnull(卡片内码,'') || '|' || ifnull(原有效期限,'') "
-                          "|| '|' || ifnull(新有效期限,'') || '|' || ifnull(原卡片状态,'') || '|' || "
-                          "ifnull(新卡片状态,'') || '|' || ifnull(门组,'') || '|' || 结果 from "
-                          "CardLog where 序号 > %1 order by 序号")
-                          .arg(m_seen));
+        return column(
+            QStringLiteral(
+                "select 操作 || '|' || ifnull(卡片内码,'') || '|' || ifnull(原有效期限,'') "
+                "|| '|' || ifnull(新有效期限,'') || '|' || ifnull(原卡片状态,'') || '|' || "
+                "ifnull(新卡片状态,'') || '|' || ifnull(门组,'') || '|' || 结果 from "
+                "CardLog where 序号 > %1 order by 序号")
+                .arg(m_seen));
     }
-    void forget() { m_seen = column(QStringLiteral("select ifnull(max(序号), 0) from CardLog"))
-                                 .value(0)
-                                 .toLongLong(); }
+    void forget()
+    {
+        m_seen = column(QStringLiteral("select ifnull(max(序号), 0) from CardLog"))
+                     .value(0)
+                     .toLongLong();
+    }
 
     // A row as the program writes it: at `time`, by `account`.
     void write(const char *time, const char *account, const char *card,
                const QString &operation = h::RecordEdited)
     {
-        const appclock::ScopedNow at(
-            QDateTime::fromString(QString::fromLatin1(time), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        const appclock::ScopedNow at(QDateTime::fromString(QString::fromLatin1(time),
+                                                           QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         UserName = QString::fromUtf8(account);
         cardlog::append(con, {operation, QString::fromLatin1(card), {}, {}, {}, {}, {}, h::Saved});
     }
@@ -58,14 +62,12 @@ protected:
     // the file's triggers dropped first.
     void tamper(const QString &sql) const
     {
-        exec(QStringLiteral("DROP TRIGGER CardLog_unchangeable; DROP TRIGGER CardLog_undeletable;") +
-             sql);
+        exec(
+            QStringLiteral("DROP TRIGGER CardLog_unchangeable; DROP TRIGGER CardLog_undeletable;") +
+            sql);
     }
 
-    std::optional<cardlog::ChainBreak> firstBreak()
-    {
-        return cardlog::firstBreak(con);
-    }
+    std::optional<cardlog::ChainBreak> firstBreak() { return cardlog::firstBreak(con); }
 
 private:
     qint64 m_seen = 0;
@@ -189,8 +191,8 @@ TEST_F(CardLogTest, TheHistoryOutlivesTheRecordAndACompactionAndIsNeverChanged)
                                           "已保存")}));
     EXPECT_FALSE(firstBreak());
     EXPECT_EQ(cardlog::deleteHistoryOf(con, QStringLiteral("aaaa0001")), 2);
-    EXPECT_EQ(history(), QStringList{QStringLiteral(
-                             "删除卡片历史|aaaa0001||||||已删除 2 条（序号 1 至 2）")});
+    EXPECT_EQ(history(),
+              QStringList{QStringLiteral("删除卡片历史|aaaa0001||||||已删除 2 条（序号 1 至 2）")});
 }
 
 // The refusal is part of the file: the program's own connection, a plain connection with the
@@ -248,8 +250,7 @@ TEST_F(CardLogTest, AnAdministratorsDeletionIsTheOneWayAndLeavesARowThatStays)
     write("2026-03-04 08:00:00", "甲", "BBBB0002");
     UserName = QStringLiteral("张管理");
     EXPECT_EQ(cardlog::deleteHistoryOf(con, QStringLiteral("AAAA0001")), 2);
-    const QString removal =
-        QStringLiteral("删除卡片历史|AAAA0001||||||已删除 2 条（序号 1 至 3）");
+    const QString removal = QStringLiteral("删除卡片历史|AAAA0001||||||已删除 2 条（序号 1 至 3）");
     EXPECT_EQ(history(), (QStringList{QStringLiteral("档案编辑|BBBB0002||||||已保存"),
                                       QStringLiteral("档案编辑|BBBB0002||||||已保存"), removal}));
     EXPECT_EQ(column(QStringLiteral("select 操作员 || ' ' || 操作时间 from CardLog where 操作 = "
@@ -266,7 +267,8 @@ TEST_F(CardLogTest, AnAdministratorsDeletionIsTheOneWayAndLeavesARowThatStays)
     EXPECT_EQ(history().last(), removal);
 
     // The whole deletion is one transaction: a failure in it leaves every row and code.
-    const QString rows = QStringLiteral("select 序号 || ' ' || 卡片内码 || ' ' || 校验码 from CardLog");
+    const QString rows =
+        QStringLiteral("select 序号 || ' ' || 卡片内码 || ' ' || 校验码 from CardLog");
     const QStringList before = column(rows);
     exec(QStringLiteral("CREATE TRIGGER no_more AFTER DELETE ON CardLog BEGIN "
                         "SELECT RAISE(ABORT, 'disk full'); END"));
@@ -300,8 +302,9 @@ TEST_F(CardLogTest, TheChainNamesTheFirstRowChangedFromOutside)
          2},
         {"the last rows removed", QStringLiteral("delete from CardLog where 序号 >= 3"),
          K::EndRemoved, 3},
-        {"a row added", QStringLiteral("insert into CardLog(操作时间,操作,卡片内码,结果) values "
-                                       "('2026-03-09 08:00:00','单张发行','EEEE0005','已保存')"),
+        {"a row added",
+         QStringLiteral("insert into CardLog(操作时间,操作,卡片内码,结果) values "
+                        "('2026-03-09 08:00:00','单张发行','EEEE0005','已保存')"),
          K::NotWritten, 5},
         {"two rows swapped",
          QStringLiteral("update CardLog set 序号 = 99 where 序号 = 1; update CardLog set 序号 = 1 "
@@ -315,9 +318,9 @@ TEST_F(CardLogTest, TheChainNamesTheFirstRowChangedFromOutside)
         SCOPED_TRACE(c.name);
         con.disconnect();
         QFile::remove(file);
-        ASSERT_EQ(createStarterDatabase(dir.root(), QStringLiteral("admin"),
-                                        QStringLiteral("admin1")),
-                  file);
+        ASSERT_EQ(
+            createStarterDatabase(dir.root(), QStringLiteral("admin"), QStringLiteral("admin1")),
+            file);
         write("2026-03-01 08:00:00", "甲", "AAAA0001");
         write("2026-03-02 08:00:00", "乙", "BBBB0002");
         write("2026-03-03 08:00:00", "甲", "CCCC0003", h::ReportedLost);
@@ -347,9 +350,10 @@ TEST_F(CardLogTest, AChangeFromOutsideStaysVisibleAfterADeletionAndIsNamedInChin
     EXPECT_EQ(cardlog::deleteHistoryOf(con, QStringLiteral("AAAA0001")), 2);
     const std::optional<cardlog::ChainBreak> found = firstBreak();
     ASSERT_TRUE(found);
-    EXPECT_EQ(cardlog::describe(*found),
-              QStringLiteral("卡片历史第 3 条记录已被改动（2026-03-01 08:00:00 档案编辑 CCCC0003），"
-                             "或它之前的记录被删除：卡片历史在本程序之外被修改过。"));
+    EXPECT_EQ(
+        cardlog::describe(*found),
+        QStringLiteral("卡片历史第 3 条记录已被改动（2026-03-01 08:00:00 档案编辑 CCCC0003），"
+                       "或它之前的记录被删除：卡片历史在本程序之外被修改过。"));
 }
 
 TEST_F(CardLogTest, SearchByCardPlateAccountAndDaysNewestFirst)
@@ -374,7 +378,9 @@ TEST_F(CardLogTest, SearchByCardPlateAccountAndDaysNewestFirst)
     };
     const Case cases[] = {
         {"everything, newest first", {}, {"CCCC0003", "BBBB0002", "AAAA0001", "AAAA0001"}},
-        {"part of a card, any case", {.cardCode = QStringLiteral("aaaa")}, {"AAAA0001", "AAAA0001"}},
+        {"part of a card, any case",
+         {.cardCode = QStringLiteral("aaaa")},
+         {"AAAA0001", "AAAA0001"}},
         {"an underscore is a character", {.plate = QStringLiteral("B_")}, {"BBBB0002"}},
         {"one account", {.account = QStringLiteral("乙")}, {"AAAA0001"}},
         {"whole days, both ends",

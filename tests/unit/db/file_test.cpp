@@ -177,9 +177,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        con.execute(QStringLiteral(
-            "INSERT INTO CZdata(车辆编号,卡片内码,车主姓名,卡片有效期限) "
-            "VALUES(1001,'0A1B2C3D','张三','2030年01月01日');"));
+        con.execute(QStringLiteral("INSERT INTO CZdata(车辆编号,卡片内码,车主姓名,卡片有效期限) "
+                                   "VALUES(1001,'0A1B2C3D','张三','2030年01月01日');"));
         con.execute(QStringLiteral("UPDATE CZdata SET 卡片状态 = '已挂失'"));
         con.execute(QStringLiteral("INSERT INTO CRJL(卡片内码,进出时间) "
                                    "VALUES('0A1B2C3D','2026年03月05日08:30分')"));
