@@ -371,4 +371,13 @@ bool Desktop::answer(const QString &text, const QString &button, int ms)
     return answered && answered->contains(text);
 }
 
+bool Desktop::answerFileDialog(const QString &fileName, int ms)
+{
+    const QString field = QStringLiteral("fileNameEdit");
+    if (!fill(field, fileName, ms))
+        return false;
+    key(QStringLiteral("Return"));
+    return waitFor([&] { return !control(field); }, ms);
+}
+
 } // namespace e2e

@@ -28,9 +28,10 @@ protected:
 
     static QString binary(const QString &relative);
 
-    // The statement's output from the sqlcipher tool; empty while the file cannot be read.
-    QString sql(const QString &statement) const;
-    QStringList sqlRows(const QString &statement) const;
+    // The statement's output from the sqlcipher tool; empty while the file cannot be read. The
+    // database file of the program directory, or `file` (a backup, say) when one is named.
+    QString sql(const QString &statement, const QString &file = {}) const;
+    QStringList sqlRows(const QString &statement, const QString &file = {}) const;
     // Asks again every half second (each ask opens the file for a moment) until the rows are
     // `expected`; the rows last read.
     QStringList rowsSoon(const QString &statement, const QStringList &expected, int ms) const;
