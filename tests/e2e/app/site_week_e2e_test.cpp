@@ -83,7 +83,7 @@ protected:
     QString failureDetails() const override
     {
         return QStringLiteral("program directory:\n") + listing().join(QLatin1Char('\n')) +
-               QStringLiteral("\nrows: ") + rowCounts();
+               QStringLiteral("\nrows: ") + QString::fromStdString(rowCounts());
     }
 
     // ---- the checks after each step ----
@@ -152,6 +152,8 @@ protected:
     // button so that the week goes on.
     void expectNoBox()
     {
+        if (desk.program().state() == QProcess::NotRunning)
+            return; // its last screen map may still show the box that ended it
         for (int i = 0; i < 5; ++i) {
             const std::optional<e2e::Desktop::Box> box = desk.topBox();
             if (!box)
@@ -228,13 +230,25 @@ protected:
             << "no issuer link";
     }
 
-    // The exit tab's picture, and 是 to the question: the program ends.
+    // The exit tab's picture, and 是 to the question: the program ends. Its screen map stays as
+    // it was written last, box and all, so the end of the process tells that the click arrived
+    // (a box that has just appeared may miss the first one).
     void leaveThroughTheExitTab()
     {
         ASSERT_NO_FATAL_FAILURE(openTab(QStringLiteral("退出系统")));
         ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("img2")));
-        ASSERT_TRUE(desk.answer(texts::shell::ReallyWantExit, QStringLiteral("是")));
-        ASSERT_TRUE(desk.program().waitForFinished(60000));
+        std::optional<e2e::Desktop::Box> box;
+        ASSERT_SOON((box = desk.topBox()) && box->text == texts::shell::ReallyWantExit, 10000);
+        const auto yes = std::find_if(box->buttons.begin(), box->buttons.end(), [](const auto &b) {
+            return b.text.startsWith(QStringLiteral("是"));
+        });
+        ASSERT_NE(yes, box->buttons.end());
+        for (int attempt = 0; attempt < 5 && desk.program().state() != QProcess::NotRunning;
+             ++attempt) {
+            desk.click(*yes);
+            desk.program().waitForFinished(12000);
+        }
+        ASSERT_EQ(desk.program().state(), QProcess::NotRunning);
         EXPECT_EQ(desk.program().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(desk.program().exitCode(), 0);
     }
@@ -382,11 +396,11 @@ TEST_F(SiteWeek, LivesAWeekAndEveryStartFindsTheSiteAsItWasLeft)
         const readback::Sheet sheet = readback::read(target);
         ASSERT_TRUE(sheet.ok) << sheet.error.toStdString();
         ASSERT_EQ(sheet.rowCount(), 1 + codes.size());
-        int codeColumn = -1;
+        QStringList header;
         for (int c = 0; c < sheet.rows[0].size(); ++c)
-            if (sheet.cell(0, c).text == QLatin1String("卡片内码"))
-                codeColumn = c;
-        ASSERT_GE(codeColumn, 0);
+            header << sheet.cell(0, c).text;
+        const int codeColumn = int(header.indexOf(QStringLiteral("卡片内码")));
+        ASSERT_GE(codeColumn, 0) << header.join(QLatin1Char('|')).toStdString();
         QStringList exported;
         for (int r = 1; r < sheet.rowCount(); ++r)
             exported << sheet.cell(r, codeColumn).text;

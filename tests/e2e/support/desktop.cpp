@@ -89,6 +89,8 @@ bool Desktop::start(const QString &program, const QStringList &args)
                QStringLiteral("velmora-e2e-") + QUuid::createUuid().toString(QUuid::Id128));
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMORA_SCREENMAP_HOOK));
     env.insert(QStringLiteral("VELMORA_E2E_MAP"), m_mapFile);
+    // The map of a program that ran before shows windows that are gone.
+    QFile::remove(m_mapFile);
     m_program.setProcessEnvironment(env);
     m_program.start(program, args);
     return m_program.waitForStarted();
