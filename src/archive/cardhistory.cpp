@@ -65,6 +65,11 @@ void CardHistoryWindow::build()
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->horizontalHeader()->setStretchLastSection(true);
     countLabel = named(new QLabel, "histCount");
+    chainLabel = named(new QLabel, "histChain");
+    chainLabel->setWordWrap(true);
+    chainLabel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    chainLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chainLabel->hide();
 
     auto *conditions = new QHBoxLayout;
     const std::pair<const char *, QWidget *> fields[] = {
@@ -85,6 +90,7 @@ void CardHistoryWindow::build()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(conditions);
     layout->addWidget(grid, 1);
+    layout->addWidget(chainLabel);
     layout->addLayout(buttons);
     resize(1000, 560);
 
@@ -155,6 +161,16 @@ void CardHistoryWindow::showFor(const QString &cardCode)
     raise();
     activateWindow();
     guarded([this] { search(); });
+    guarded([this] { checkChain(); });
+}
+
+void CardHistoryWindow::checkChain()
+{
+    if (!Datafrm)
+        return;
+    const std::optional<cardlog::ChainBreak> broken = cardlog::firstBreak(*Datafrm->con);
+    chainLabel->setText(broken ? cardlog::describe(*broken) : QString());
+    chainLabel->setVisible(broken.has_value());
 }
 
 void CardHistoryWindow::search()
@@ -197,4 +213,5 @@ void CardHistoryWindow::deleteCardHistory()
     const int deleted = cardlog::deleteHistoryOf(*Datafrm->con, card);
     Dialogs::message(T::HistoryDeleted.arg(card).arg(deleted), this);
     search();
+    checkChain();
 }

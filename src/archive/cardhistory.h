@@ -2,7 +2,9 @@
 // The card history window: the rows of CardLog (db/cardlog.h), newest first, found by card code,
 // plate, account and a range of days; exported and printed as the archive is. An administrator
 // may delete the history of one card; no one may change a row. The archive window shows it for
-// its selected owner's card and the card tab for the code in its card field.
+// its selected owner's card and the card tab for the code in its card field. Each time it opens
+// it checks the chain of check codes and names, above its buttons, the first row that was
+// changed from outside the program.
 #include <QPointer>
 #include <QWidget>
 
@@ -33,6 +35,7 @@ private:
     void build();
     void search();
     void deleteCardHistory();
+    void checkChain();
     bool ensureQuery();
 
     QLineEdit *cardField = nullptr;      // histCard "卡片内码"
@@ -48,6 +51,7 @@ private:
     QPushButton *closeButton = nullptr;  // histClose "关闭"
     QTableView *grid = nullptr;          // histGrid
     QLabel *countLabel = nullptr;        // histCount
+    QLabel *chainLabel = nullptr;        // histChain: where the history was changed from outside
 
     QPointer<Query> m_query; // on the data module's connection, gone with it
     DataSource *m_source = nullptr;

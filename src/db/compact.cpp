@@ -48,6 +48,36 @@ int tableCount(sqlite3 *db, const char *schemaName)
     return sqlite3_column_int(st.get(), 0);
 }
 
+// The numbers the file keeps in its header rather than in a table.
+const char *const HeaderFields[] = {"user_version", "application_id"};
+
+qint64 headerField(sqlite3 *db, const char *schemaName, const char *field)
+{
+    db::Statement st(
+        db, QStringLiteral("PRAGMA %1.%2").arg(QLatin1String(schemaName), QLatin1String(field)));
+    return st.step() ? sqlite3_column_int64(st.get(), 0) : 0;
+}
+
+// sqlcipher_export copies the tables, indexes, triggers and rows but not the header: without
+// this the compacted file would claim schema version 0, and the next start would run every
+// upgrade again over tables that are already there.
+void copyHeaderFields(sqlite3 *db)
+{
+    for (const char *field : HeaderFields)
+        db::exec(db, QStringLiteral("PRAGMA compacted.%1 = %2")
+                         .arg(QLatin1String(field))
+                         .arg(headerField(db, "main", field)));
+}
+
+bool sameHeaderFields(sqlite3 *db)
+{
+    for (const char *field : HeaderFields) {
+        if (headerField(db, "main", field) != headerField(db, "compacted", field))
+            return false;
+    }
+    return true;
+}
+
 const QString WorkPattern = QStringLiteral("~CP*.tmp");
 const QString JournalSuffix = QStringLiteral("-journal");
 
@@ -138,8 +168,10 @@ bool compactDatabase(const QString &path, const QString &password)
                                .arg(sqlLiteral(workPath), sqlLiteral(password)));
         db::exec(db.get(), QStringLiteral("BEGIN EXCLUSIVE"));
         db::exec(db.get(), QStringLiteral("SELECT sqlcipher_export('compacted')"));
+        copyHeaderFields(db.get());
         db::exec(db.get(), QStringLiteral("COMMIT"));
-        const bool complete = tableCount(db.get(), "main") == tableCount(db.get(), "compacted");
+        const bool complete = tableCount(db.get(), "main") == tableCount(db.get(), "compacted") &&
+                              sameHeaderFields(db.get());
         db::exec(db.get(), QStringLiteral("DETACH DATABASE compacted"));
         // The copy must open with the password before it is written back.
         db::Handle copy = db::openDatabase(workPath, password, true);

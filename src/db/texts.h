@@ -108,4 +108,17 @@ inline const QString Restored = QStringLiteral("数据库还原");
 inline const QString Saved = QStringLiteral("已保存");
 inline const QString NotSaved = QStringLiteral("未保存：%1");
 inline const QString NoEditing = QStringLiteral("卡片历史记录不能修改。");
+inline const QString NoRemoving = QStringLiteral("卡片历史记录只能由管理员在本程序中按卡片删除。");
+// The row an administrator's deletion of one card's history leaves: how many rows went, and
+// the first and last of their numbers (序号).
+inline const QString HistoryRemoved = QStringLiteral("删除卡片历史");
+inline const QString RemovedOutcome = QStringLiteral("已删除 %1 条（序号 %2 至 %3）");
+// The check of the chain of check codes: the first row (序号) where it breaks, with the row's
+// time, operation and card.
+inline const QString ChainChanged = QStringLiteral(
+    "卡片历史第 %1 条记录已被改动（%2），或它之前的记录被删除：卡片历史在本程序之外被修改过。");
+inline const QString ChainNotWritten =
+    QStringLiteral("卡片历史第 %1 条记录不是本程序写入的（%2）：卡片历史在本程序之外被修改过。");
+inline const QString ChainEndRemoved =
+    QStringLiteral("卡片历史第 %1 条及其后的记录已被删除：卡片历史在本程序之外被修改过。");
 } // namespace texts::db::history

@@ -1,7 +1,9 @@
 #pragma once
-// Database files as the program wrote them before the schema had a version number: card codes
-// compared with regard to case. Migration and restore tests start from one.
+// Database files as earlier versions of the program wrote them: before the schema had a version
+// number (card codes compared with regard to case), and version 4 (the card history without
+// check codes and without the triggers in the file). Migration and restore tests start from one.
 #include "db/connection.h"
+#include "db/schema.h"
 
 #include <QString>
 
@@ -26,6 +28,25 @@ CREATE TABLE CRJL (序号 INTEGER PRIMARY KEY AUTOINCREMENT, 卡片内码 TEXT, 
 CREATE INDEX CRJL_卡片内码 ON CRJL(卡片内码);
 INSERT INTO users (user_name, user_pass, user_type) VALUES ('admin', 'admin1', '管理员');
 INSERT INTO usersmm (old_word, new_word, pass_word) VALUES ('123456', '123456', '123456');
+)sql"));
+    if (!extraSql.isEmpty())
+        db::exec(h.get(), extraSql);
+}
+
+// Makes a keyed file at path as version 4 left it and runs extraSql in it.
+inline void makeVersion4Database(const QString &path, const QString &extraSql = {})
+{
+    makeVersion0Database(path);
+    db::Handle h = db::openDatabase(path, QString::fromLatin1(db::DatabasePassword));
+    for (int step = 1; step <= 3; ++step)
+        schema::upgradeTo(h.get(), step);
+    db::exec(h.get(), QStringLiteral(R"sql(
+CREATE TABLE CardLog (序号 INTEGER PRIMARY KEY AUTOINCREMENT, 操作时间 TEXT NOT NULL, 操作员 TEXT,
+  操作 TEXT NOT NULL, 卡片内码 TEXT COLLATE NOCASE, 车辆编号 INTEGER, 车牌号码 TEXT, 原有效期限 TEXT,
+  新有效期限 TEXT, 原卡片状态 TEXT, 新卡片状态 TEXT, 门组 TEXT, 结果 TEXT);
+CREATE INDEX CardLog_卡片内码 ON CardLog(卡片内码);
+CREATE INDEX CardLog_操作时间 ON CardLog(操作时间);
+PRAGMA user_version = 4;
 )sql"));
     if (!extraSql.isEmpty())
         db::exec(h.get(), extraSql);

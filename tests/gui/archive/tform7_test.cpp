@@ -10,8 +10,11 @@
 #include "cardtabview.h"
 #include "common/clock.h"
 #include "common/globals.h"
+#include "db/cardlog.h"
+#include "db/connection.h"
 #include "db/datafrm.h"
 #include "db/dberror.h"
+#include "db/texts.h"
 #include "rowcounter.h"
 #include "shell/forms.h"
 #include "shell/tform1.h"
@@ -87,12 +90,22 @@ protected:
     void addOwner(int number, const QString &code, const QString &name, const QString &plate,
                   const QString &validity, const QString &status = QString())
     {
-        execSql(QStringLiteral("insert into CZdata(车辆编号,卡片内码,车主姓名,车牌号码,"
-                               "卡片有效期限,卡片状态) values(%1,'%2','%3','%4','%5','%6')")
-                    .arg(number)
-                    .arg(code, QString(name).replace(QLatin1Char('\''), QStringLiteral("''")),
-                         plate, validity, status));
+        const QString sql =
+            QStringLiteral("insert into CZdata(车辆编号,卡片内码,车主姓名,车牌号码,"
+                           "卡片有效期限,卡片状态) values(%1,'%2','%3','%4','%5','%6')")
+                .arg(number)
+                .arg(code, QString(name).replace(QLatin1Char('\''), QStringLiteral("''")), plate,
+                     validity, status);
+        if (!ownersBeforeTheHistory) {
+            execSql(sql);
+            return;
+        }
+        db::Handle h = db::openDatabase(databasePath(), QString::fromLatin1(db::DatabasePassword));
+        db::exec(h.get(), sql);
     }
+    // Owners added past the program's connection leave no history rows: records older than
+    // the history.
+    bool ownersBeforeTheHistory = false;
     void addSample()
     {
         addOwner(1001, QStringLiteral("A1B2C3D4"), QStringLiteral("张三"),
@@ -791,17 +804,28 @@ protected:
     {
         ArchiveWindowTest::SetUp();
         ReportPreview::beginScript();
+        ownersBeforeTheHistory = true;
         addSample();
-        execSql(QStringLiteral("delete from CardLog")); // the sample's own rows
+        // The rows as the program writes them, each at its time by its account.
         const char *rows[][4] = {{"2024-03-01 08:00:00", "甲", "单张发行", "A1B2C3D4"},
                                  {"2024-03-02 09:00:00", "乙", "单张发行", "DEADBEEF"},
                                  {"2024-03-04 10:00:00", "甲", "卡片延期", "DEADBEEF"},
                                  {"2024-03-05 09:00:00", "甲", "档案编辑", "A1B2C3D4"}};
-        for (const auto &r : rows)
-            execSql(QStringLiteral("insert into CardLog(操作时间,操作员,操作,卡片内码,结果) "
-                                   "values('%1','%2','%3','%4','已保存')")
-                        .arg(QString::fromUtf8(r[0]), QString::fromUtf8(r[1]),
-                             QString::fromUtf8(r[2]), QString::fromUtf8(r[3])));
+        const QString account = UserName;
+        for (const auto &r : rows) {
+            const appclock::ScopedNow at(QDateTime::fromString(
+                QString::fromLatin1(r[0]), QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+            UserName = QString::fromUtf8(r[1]);
+            cardlog::append(*Datafrm->con, {QString::fromUtf8(r[2]),
+                                            QString::fromLatin1(r[3]),
+                                            {},
+                                            {},
+                                            {},
+                                            {},
+                                            {},
+                                            texts::db::history::Saved});
+        }
+        UserName = account;
     }
     void TearDown() override
     {
@@ -822,6 +846,20 @@ protected:
         return form->historyWindow();
     }
     // 操作时间 and 卡片内码 of the rows shown, top to bottom.
+    // What the window says about the chain of check codes (empty while it says nothing).
+    static QString chainWarning(CardHistoryWindow *w)
+    {
+        auto *label = testsupport::find<QLabel>(w, "histChain");
+        return label->isVisible() ? label->text() : QString();
+    }
+    // Someone with the database password changes the file past the program.
+    void tamper(const QString &sql)
+    {
+        db::Handle h = db::openDatabase(databasePath(), QString::fromLatin1(db::DatabasePassword));
+        db::exec(h.get(), QStringLiteral("DROP TRIGGER CardLog_unchangeable; DROP TRIGGER "
+                                         "CardLog_undeletable;") +
+                              sql);
+    }
     static QStringList shown(CardHistoryWindow *w)
     {
         auto *grid = testsupport::find<QTableView>(w, "histGrid");
@@ -842,6 +880,7 @@ TEST_F(CardHistoryTest, TheSelectedOwnersCardNewestFirstThenAnySearch)
     EXPECT_EQ(shown(w),
               (QStringList{"2024-03-04 10:00:00 DEADBEEF", "2024-03-02 09:00:00 DEADBEEF"}));
     EXPECT_EQ(testsupport::find<QLabel>(w, "histCount")->text(), T::HistoryCount.arg(2));
+    EXPECT_EQ(chainWarning(w), QString()) << "nothing was changed";
 
     // One account over two days, every card.
     testsupport::find<QLineEdit>(w, "histCard")->clear();
@@ -888,8 +927,58 @@ TEST_F(CardHistoryTest, OnlyAnAdministratorDeletesTheHistoryOfOneCard)
     expectBox();
     click(testsupport::find<QPushButton>(w, "histDelete"));
     EXPECT_EQ(lastShown().text, T::HistoryDeleted.arg(QStringLiteral("A1B2C3D4")).arg(2));
-    EXPECT_TRUE(shown(w).isEmpty());
-    EXPECT_EQ(cardHistory().size(), 2) << "the other card's history stays";
+    // What is left of the card is the deletion's own row.
+    ASSERT_EQ(shown(w).size(), 1);
+    const QAbstractItemModel *rows = testsupport::find<QTableView>(w, "histGrid")->model();
+    EXPECT_EQ(rows->index(0, 2).data().toString(), QStringLiteral("删除卡片历史"));
+    EXPECT_EQ(rows->index(0, 11).data().toString(), QStringLiteral("已删除 2 条（序号 1 至 4）"));
+    EXPECT_EQ(cardHistory().size(), 3) << "the other card's history stays";
+    EXPECT_EQ(chainWarning(w), QString());
 }
+
+// Someone dropped the file's triggers and changed, removed or added rows: opening the window names
+// the first row where the history no longer fits, and the window works as before.
+struct Tampering
+{
+    const char *name;
+    const char *sql;
+    qint64 serial;
+    bool written; // the row is one the program wrote (else one added from outside)
+    const char *row;
+};
+
+const Tampering Tamperings[] = {
+    {"AccountRewritten", "update CardLog set 操作员 = '乙' where 序号 = 3", 3, true,
+     "2024-03-04 10:00:00 卡片延期 DEADBEEF"},
+    {"RowRemoved", "delete from CardLog where 序号 = 2", 3, true,
+     "2024-03-04 10:00:00 卡片延期 DEADBEEF"},
+    {"RowAdded",
+     "insert into CardLog(操作时间,操作员,操作,卡片内码,结果) values "
+     "('2024-03-06 08:00:00','甲','单张发行','DEADBEEF','已保存')",
+     5, false, "2024-03-06 08:00:00 单张发行 DEADBEEF"},
+};
+
+class CardHistoryTamperTest : public CardHistoryTest,
+                              public ::testing::WithParamInterface<Tampering>
+{
+};
+
+TEST_P(CardHistoryTamperTest, OpeningNamesTheFirstRowChangedFromOutside)
+{
+    const Tampering &c = GetParam();
+    tamper(QString::fromUtf8(c.sql));
+    CardHistoryWindow *w = openHistoryOf(QStringLiteral("DEADBEEF"));
+    ASSERT_NE(w, nullptr);
+    const QString &text =
+        c.written ? texts::db::history::ChainChanged : texts::db::history::ChainNotWritten;
+    EXPECT_EQ(chainWarning(w), text.arg(c.serial).arg(QString::fromUtf8(c.row)));
+    EXPECT_TRUE(Dialogs::shown().isEmpty()) << "said in the window, not in a box";
+    EXPECT_FALSE(shown(w).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outside, CardHistoryTamperTest, ::testing::ValuesIn(Tamperings),
+                         [](const ::testing::TestParamInfo<Tampering> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

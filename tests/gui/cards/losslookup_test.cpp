@@ -348,7 +348,7 @@ TEST_F(LossLookupTest, InitialisationMarksTheCardReadOrSaysItIsNotRegistered)
 TEST_F(LossLookupTest, LossUnlossAndInitialisationLeaveTheirHistory)
 {
     seed(Archive);
-    execSql(QStringLiteral("delete from CardLog")); // the seed's own rows
+    const qsizetype seeded = cardHistory().size(); // the seed's own rows
     TForm1 &f = *main;
     const QString card = QStringLiteral("12345678");
     auto token = [&](QPushButton *button) {
@@ -380,7 +380,7 @@ TEST_F(LossLookupTest, LossUnlossAndInitialisationLeaveTheirHistory)
     sim.command(QStringLiteral("card ") + card);
     waitForRead(reads + 1);
 
-    EXPECT_EQ(cardHistory(),
+    EXPECT_EQ(cardHistory().mid(seeded),
               (QStringList{
                   QStringLiteral("卡片挂失|12345678|2030年01月01日|2030年01月01日||已挂失||已保存"),
                   QStringLiteral("卡片解挂|12345678|2030年01月01日|2030年01月01日|已挂失|已解挂||"

@@ -296,6 +296,31 @@ TEST_F(MaintenanceTest, RestoreTakesABackupOfAnOlderVersionAndMigratesIt)
     EXPECT_FALSE(history.step());
 }
 
+// Backups taken after a compaction of an earlier release say version 0 (or 2, after the start
+// that followed) over the tables of the current version.
+TEST_F(MaintenanceTest, RestoreTakesABackupThatLostItsVersionNumber)
+{
+    for (const int lost : {0, 2}) {
+        SCOPED_TRACE(lost);
+        const QString backupFile = dir.path(QStringLiteral("lost%1.mdb").arg(lost));
+        ASSERT_TRUE(QFile::copy(file, backupFile));
+        {
+            db::Handle h = db::openDatabase(backupFile, QString::fromLatin1(db::DatabasePassword));
+            db::exec(h.get(), QStringLiteral("PRAGMA user_version = %1").arg(lost));
+        }
+        addCard(file, QStringLiteral("1111111%1").arg(lost), QStringLiteral("李四"));
+        Dialogs::clearShown();
+        expectFile(backupFile);
+        expectBox(Dialogs::Yes);
+        expectBox(Dialogs::Ok);
+        restore();
+        EXPECT_EQ(lastShown().text, QStringLiteral("成功恢复数据库,请及时备份数据库!"));
+        EXPECT_EQ(owners(file), QStringList{"张三"});
+        db::Handle h = db::openDatabase(file, QString::fromLatin1(db::DatabasePassword));
+        EXPECT_EQ(schema::version(h.get()), schema::CurrentVersion);
+    }
+}
+
 // A backup as this program writes it, with one table changed by `change`.
 QString backupWithSchemaChange(const QString &path, const QString &change)
 {

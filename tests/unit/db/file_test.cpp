@@ -3,6 +3,7 @@
 
 #include "common/passwordhash.h"
 
+#include "db/cardlog.h"
 #include "db/compact.h"
 #include "db/datafrm.h"
 #include "db/schema.h"
@@ -133,6 +134,137 @@ TEST_F(DbTest, AMigrationThatCannotApplyLeavesTheFileAsItWasAndSaysWhy)
     exec(QStringLiteral("PRAGMA user_version = 99"));
     h = db::openDatabase(file, QString::fromLatin1(db::DatabasePassword));
     EXPECT_THROW(schema::migrate(h.get()), DbError);
+}
+
+// --- schema versions ---
+
+// The schema and every row of every table, as text: what an upgrade step with nothing to do
+// leaves exactly as it was.
+QStringList contentOf(sqlite3 *db)
+{
+    const auto text = [](sqlite3_stmt *st, int i) {
+        const auto *t = sqlite3_column_text(st, i);
+        return t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QStringLiteral("<null>");
+    };
+    QStringList out;
+    QStringList tables;
+    {
+        db::Statement st(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                            "ORDER BY type, name"));
+        while (st.step()) {
+            out << text(st.get(), 0) + QLatin1Char(' ') + text(st.get(), 1) + QLatin1Char(' ') +
+                       text(st.get(), 2);
+            if (text(st.get(), 0) == QStringLiteral("table"))
+                tables << text(st.get(), 1);
+        }
+    }
+    for (const QString &table : tables) {
+        db::Statement st(db, QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+        while (st.step()) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
+                row << text(st.get(), i);
+            out << table + QStringLiteral(": ") + row.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+// A file in use: owners, passages, the passage archive and the card history.
+class SchemaVersionTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        con.execute(QStringLiteral("INSERT INTO CZdata(车辆编号,卡片内码,车主姓名,卡片有效期限) "
+                                   "VALUES(1001,'0A1B2C3D','张三','2030年01月01日');"));
+        con.execute(QStringLiteral("UPDATE CZdata SET 卡片状态 = '已挂失'"));
+        con.execute(QStringLiteral("INSERT INTO CRJL(卡片内码,进出时间) "
+                                   "VALUES('0A1B2C3D','2026年03月05日08:30分')"));
+        con.execute(QStringLiteral("INSERT INTO CRJLDA(卡片内码,进出时间,读卡地址,进出状态) "
+                                   "VALUES('0A1B2C3D','2026年03月05日08:30分','01','进')"));
+        con.disconnect();
+    }
+    db::Handle open() const
+    {
+        return db::openDatabase(file, QString::fromLatin1(db::DatabasePassword));
+    }
+};
+
+TEST_F(SchemaVersionTest, EveryUpgradeStepRunsAgainOverACurrentFileAndChangesNothing)
+{
+    db::Handle h = open();
+    const QStringList before = contentOf(h.get());
+    ASSERT_EQ(before.filter(QStringLiteral("CardLog: ")).size(), 2) << "the history is there";
+    for (int step = 1; step <= schema::CurrentVersion; ++step) {
+        SCOPED_TRACE(step);
+        try {
+            schema::upgradeTo(h.get(), step);
+        } catch (const DbError &e) {
+            ADD_FAILURE() << e.text().toStdString();
+        }
+        EXPECT_EQ(contentOf(h.get()), before);
+        EXPECT_EQ(schema::version(h.get()), step);
+    }
+}
+
+// A compaction of an earlier release wrote version 0 into the header; the start after it ran
+// the upgrades again until one failed, and left version 2.
+TEST_F(SchemaVersionTest, AFileThatLostItsVersionNumberStartsCleanlyAtTheCurrentVersion)
+{
+    for (const int lost : {0, 2}) {
+        SCOPED_TRACE(lost);
+        exec(QStringLiteral("PRAGMA user_version = %1").arg(lost));
+        QStringList before;
+        {
+            db::Handle h = open();
+            before = contentOf(h.get());
+        }
+        TDatafrm module;
+        try {
+            module.DataModuleCreate(file);
+        } catch (const DbError &e) {
+            ADD_FAILURE() << e.text().toStdString();
+        }
+        db::Handle h = open();
+        EXPECT_EQ(schema::version(h.get()), schema::CurrentVersion);
+        EXPECT_EQ(contentOf(h.get()), before);
+        EXPECT_FALSE(schema::migrate(h.get())) << "nothing left to do";
+    }
+}
+
+// A file of version 4: its card history gets check codes that fit, and the triggers that keep
+// it, also when a compaction of that release had left the file saying 0 (or 2, after a start).
+TEST(CardLogUpgrade, AnEarlierHistoryGetsItsCheckCodesAndItsGuards)
+{
+    for (const int stored : {4, 0, 2}) {
+        SCOPED_TRACE(stored);
+        testsupport::TempProgramDir dir;
+        const QString path = dir.path(QStringLiteral("v4.mdb"));
+        testsupport::makeVersion4Database(
+            path, QStringLiteral("INSERT INTO CardLog(操作时间,操作员,操作,卡片内码,车辆编号,结果) "
+                                 "VALUES ('2025-01-02 08:00:00','甲','单张发行','AAAA0001',1001,"
+                                 "'已保存'), ('2025-01-03 08:00:00','甲','卡片挂失','AAAA0001',"
+                                 "1001,'已保存'), ('2025-01-04 08:00:00',NULL,'数据库还原',NULL,"
+                                 "NULL,'已保存'); PRAGMA user_version = %1;")
+                      .arg(stored));
+        TDatafrm module;
+        try {
+            module.DataModuleCreate(path);
+        } catch (const DbError &e) {
+            ADD_FAILURE() << e.text().toStdString();
+        }
+        db::Handle h = db::openDatabase(path, QString::fromLatin1(db::DatabasePassword));
+        EXPECT_EQ(schema::version(h.get()), schema::CurrentVersion);
+        EXPECT_TRUE(schema::hasProgramColumns(h.get()));
+        EXPECT_FALSE(cardlog::firstBreak(h.get()));
+        db::Statement rows(h.get(), QStringLiteral("SELECT count(*), count(校验码) FROM CardLog"));
+        ASSERT_TRUE(rows.step());
+        EXPECT_EQ(sqlite3_column_int(rows.get(), 0), 3);
+        EXPECT_EQ(sqlite3_column_int(rows.get(), 1), 3);
+        EXPECT_THROW(db::exec(h.get(), QStringLiteral("DELETE FROM CardLog")), DbError);
+    }
 }
 
 TEST(EngineErrors, TheOperatorReadsChineseAndSupportTheEngineText)
@@ -408,6 +540,22 @@ TEST_F(CompactTest, ShrinksTheFileAndKeepsRecordsAndPassword)
     EXPECT_EQ(column(QStringLiteral("select 汽车类型 from CZdata where 卡片内码='11111111'")),
               QStringList{"小汽车"});
     EXPECT_THROW(exec(QStringLiteral("INSERT INTO CZdata(卡片内码) VALUES('0A1B2C3D')")), DbError);
+}
+
+// The export that builds the compacted copy leaves the header behind; the file must still say
+// which schema it has, or the next start runs the upgrades over it again.
+TEST_F(CompactTest, KeepsTheSchemaVersionAndTheApplicationId)
+{
+    exec(QStringLiteral("PRAGMA application_id = 1447383372"));
+    addDeletedPassages();
+    ASSERT_TRUE(compactDatabase(file, QString::fromLatin1(db::DatabasePassword)));
+    EXPECT_EQ(column(QStringLiteral("PRAGMA user_version")),
+              QStringList{QString::number(schema::CurrentVersion)});
+    EXPECT_EQ(column(QStringLiteral("PRAGMA application_id")), QStringList{"1447383372"});
+    TDatafrm module;
+    module.DataModuleCreate(file);
+    db::Handle h = db::openDatabase(file, QString::fromLatin1(db::DatabasePassword));
+    EXPECT_EQ(schema::version(h.get()), schema::CurrentVersion);
 }
 
 TEST_F(CompactTest, AnyFailureLeavesTheFileAsItWas)
