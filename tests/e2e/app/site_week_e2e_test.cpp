@@ -6,7 +6,6 @@
 // schema version, every table must hold what the step leaves, no box may be up that the step did
 // not ask for, and the program directory must hold nothing else: no temporary file, journal or
 // stray copy. A fault that shows only at the next start is met at the step after it.
-#include "cards/issuing.h"
 #include "cards/texts.h"
 #include "common/gbk.h"
 #include "db/schema.h"
@@ -34,14 +33,18 @@ struct Rows
     int CRJL = 0;
     int CRJLDA = 0;
     int CardLog = 0;
+    int CardLogRemoval = 0; // names a card only while its history is being deleted
 
     // "table=count" by table name, as rowCounts() reads them from the file.
     std::string text() const
     {
-        QStringList counts = {
-            QStringLiteral("users=%1").arg(users),   QStringLiteral("usersmm=%1").arg(usersmm),
-            QStringLiteral("CZdata=%1").arg(CZdata), QStringLiteral("CRJL=%1").arg(CRJL),
-            QStringLiteral("CRJLDA=%1").arg(CRJLDA), QStringLiteral("CardLog=%1").arg(CardLog)};
+        QStringList counts = {QStringLiteral("users=%1").arg(users),
+                              QStringLiteral("usersmm=%1").arg(usersmm),
+                              QStringLiteral("CZdata=%1").arg(CZdata),
+                              QStringLiteral("CRJL=%1").arg(CRJL),
+                              QStringLiteral("CRJLDA=%1").arg(CRJLDA),
+                              QStringLiteral("CardLog=%1").arg(CardLog),
+                              QStringLiteral("CardLogRemoval=%1").arg(CardLogRemoval)};
         counts.sort();
         return counts.join(QStringLiteral(", ")).toStdString();
     }
@@ -82,7 +85,9 @@ class SiteWeek : public e2e::ProgramTest
 protected:
     QString failureDetails() const override
     {
-        return QStringLiteral("program directory:\n") + listing().join(QLatin1Char('\n')) +
+        const std::optional<e2e::Desktop::Box> box = desk.topBox();
+        return (box ? QStringLiteral("box up: ") + box->text + QLatin1Char('\n') : QString()) +
+               QStringLiteral("program directory:\n") + listing().join(QLatin1Char('\n')) +
                QStringLiteral("\nrows: ") + QString::fromStdString(rowCounts());
     }
 
@@ -121,6 +126,14 @@ protected:
              folder.entryList({QStringLiteral("Data-*.mdb")}, QDir::Files, QDir::Name))
             files << folder.filePath(name);
         return files;
+    }
+
+    // The one backup kept of this occasion ("login", "restore").
+    QString backupOf(const QString &occasion) const
+    {
+        const QStringList files =
+            backupFiles().filter(QLatin1Char('-') + occasion + QStringLiteral(".mdb"));
+        return files.size() == 1 ? files.first() : QString();
     }
 
     // Every table of the file (the engine's own sqlite_ tables aside) with its row count.
@@ -220,8 +233,8 @@ protected:
         desk.key(QStringLiteral("Return"));
         ASSERT_TRUE(waitAnsweringStrayBoxes(
             [&] {
-                return bool(desk.control(QStringLiteral("rzpgcntrlrzpcrl1"),
-                                         QStringLiteral("Form1")));
+                return bool(
+                    desk.control(QStringLiteral("rzpgcntrlrzpcrl1"), QStringLiteral("Form1")));
             },
             60000))
             << "no main window";
@@ -291,6 +304,7 @@ TEST_F(SiteWeek, LivesAWeekAndEveryStartFindsTheSiteAsItWasLeft)
         ASSERT_NO_FATAL_FAILURE(startAndLogIn());
         added << QStringLiteral("Backup/") << QStringLiteral("Backup/login");
         expectAfterStep(rows, added);
+        EXPECT_EQ(rowCounts(backupOf(QStringLiteral("login"))), rows.text());
     }
     {
         SCOPED_TRACE("a batch of four cards");
@@ -350,9 +364,9 @@ TEST_F(SiteWeek, LivesAWeekAndEveryStartFindsTheSiteAsItWasLeft)
     {
         SCOPED_TRACE("the passage window closed (the file is compacted)");
         std::optional<e2e::Control> leave;
-        ASSERT_SOON(leave = desk.controlWithText(QStringLiteral("QPushButton"),
-                                                 QStringLiteral("&E 退出"),
-                                                 QStringLiteral("Form10")),
+        ASSERT_SOON(leave =
+                        desk.controlWithText(QStringLiteral("QPushButton"),
+                                             QStringLiteral("&E 退出"), QStringLiteral("Form10")),
                     10000);
         desk.click(*leave);
         // The compaction runs before the window's close returns: once the screen map, written
@@ -387,8 +401,9 @@ TEST_F(SiteWeek, LivesAWeekAndEveryStartFindsTheSiteAsItWasLeft)
         QStringList written;
         e2e::Desktop::waitFor(
             [&] {
-                written = QDir(exports.path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                                         QDir::System | QDir::NoDotAndDotDot);
+                written = QDir(exports.path())
+                              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot);
                 return written == QStringList{QStringLiteral("archive.xlsx")};
             },
             30000);
@@ -411,6 +426,7 @@ TEST_F(SiteWeek, LivesAWeekAndEveryStartFindsTheSiteAsItWasLeft)
     }
     {
         SCOPED_TRACE("the day's backup restored from the system tab");
+        const Rows replaced = rows;
         ASSERT_NO_FATAL_FAILURE(openTab(QStringLiteral("系统管理")));
         // The list names each backup by its time and occasion: the day's first login's.
         std::optional<QPoint> loginBackup;
@@ -441,6 +457,7 @@ TEST_F(SiteWeek, LivesAWeekAndEveryStartFindsTheSiteAsItWasLeft)
         expectAfterStep(rows, added);
         EXPECT_EQ(lines(sqlRows(QStringLiteral("select 操作 from CardLog;"))),
                   texts::db::history::Restored.toStdString());
+        EXPECT_EQ(rowCounts(backupOf(QStringLiteral("restore"))), replaced.text());
     }
     {
         SCOPED_TRACE("the next start after the restore");

@@ -79,8 +79,7 @@ QProcess *ProgramTest::startSimulator(const QStringList &args)
     QProcess *p = sims.back().get();
     p->start(binary(QStringLiteral("tools/issuer-sim/velmora-issuer-sim")),
              QStringList{QStringLiteral("--dir"), dir.root()} + args);
-    if (!p->waitForStarted() ||
-        !Desktop::waitFor([p] { return p->canReadLine(); }, 5000) ||
+    if (!p->waitForStarted() || !Desktop::waitFor([p] { return p->canReadLine(); }, 5000) ||
         !p->readLine().startsWith("ready COM"))
         return nullptr;
     return p;

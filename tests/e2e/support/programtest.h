@@ -2,8 +2,8 @@
 // A fixture for end-to-end tests of the real program: a program directory with a new database
 // (administrator "admin" / "admin123"), issuer simulators entered in its port map, the program
 // on a virtual display (Desktop), and the database file read back with the sqlcipher tool.
-#include "desktop.h"
 #include "coresupport.h"
+#include "desktop.h"
 
 #include <QProcess>
 #include <QSet>
@@ -12,7 +12,7 @@
 #include <vector>
 
 // Waits with the event loop running, then checks the GoogleTest way.
-#define ASSERT_SOON(cond, ms) \
+#define ASSERT_SOON(cond, ms)                                                                      \
     ASSERT_TRUE(e2e::Desktop::waitFor([&] { return bool(cond); }, ms)) << #cond
 
 namespace e2e {
