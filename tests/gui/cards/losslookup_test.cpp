@@ -106,7 +106,10 @@ protected:
     QByteArray readMode() const { return ReadModeFrame(QStringLiteral("123456")); }
     // Waits until the issuer took `frames` frames, so that the next thing laid on it is read
     // in the mode they set.
-    void settle(int frames) { WAIT_FOR(sim.issuer().frames().size() == frames); }
+    void settle(int frames)
+    {
+        WAIT_FOR(sim.issuer().frames().size() == frames) << sim.issuer().frames().size();
+    }
     // Waits for a card or token line of the card memo.
     void waitForRead(int reads) { WAIT_FOR(cardTab(main.get()).edt2->text().toInt() == reads); }
 
@@ -397,8 +400,12 @@ TEST_F(LossLookupTest, EndingIssuingOrEnteringAModeDropsAPendingInitialisation)
         retype(cardTab(&f).edt17, QStringLiteral("12345678"));
         expectBox(Dialogs::Yes);
         expectBox();
+        const qsizetype before = sim.issuer().frames().size();
         click(cardTab(&f).btn27);
         ASSERT_TRUE(cardTab(main.get()).tab->issueSession().initialisationPending());
+        // The issuer has the frame before the operator leaves (结束发行 empties the port's
+        // queues, a frame still in them included).
+        WAIT_FOR(sim.issuer().frames().size() > before);
         click(leave);
         EXPECT_FALSE(cardTab(main.get()).tab->issueSession().initialisationPending());
     }
