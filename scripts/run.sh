@@ -17,7 +17,7 @@ mkdir -p "$dir/IniFile"
 # The demo branding, unless the site has filled in its own: the database command leaves an empty
 # template, which the demo's texts replace.
 branding=$dir/IniFile/System.ini
-if [[ ! -f $branding ]] || ! grep -qE '^[A-Za-z]+Name=.' "$branding"; then
+if [[ ! -f $branding ]] || ! grep -qE '^[A-Za-z]+Name=[^[:space:]]' "$branding"; then
   printf '[title]\r\nTitleName=演示车场\r\n[GS]\r\nGSName=演示物业管理有限公司\r\n[WZ]\r\nWZName=www.example.com\r\n[MM]\r\nPASSName=\r\n' \
     >"$branding"
 fi

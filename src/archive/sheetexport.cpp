@@ -113,16 +113,27 @@ QString exportFileName(const QString &chosen, const QString &chosenPattern)
     return chosen + QLatin1Char('.') + (known(typeSuffix) ? typeSuffix : QStringLiteral("xls"));
 }
 
+void removeLeftovers(const QString &folder)
+{
+    filewrite::removeAbandoned(folder);
+    removeXlsxLeftovers(folder);
+}
+
 void saveTable(const Table &table, const QString &fileName)
 {
     const auto fail = [&](int err) {
         throw ExportError(texts::archive::CannotWrite.arg(QDir::toNativeSeparators(fileName),
                                                           filewrite::reason(err)));
     };
+    // The owners' data are written to a file without a name until it is complete, so that a
+    // program killed in the middle leaves nothing of them; where the folder's file system
+    // cannot do that, what an export killed earlier left there goes now.
+    removeLeftovers(QFileInfo(fileName).absolutePath());
+    constexpr filewrite::Staging staging = filewrite::Staging::Unnamed;
     switch (formatOf(fileName)) {
     case Format::Xls: {
         // Written as it is made; the header, which needs the length, goes to the start last.
-        filewrite::StagedFile staged(fileName);
+        filewrite::StagedFile staged(fileName, staging);
         if (staged.error() != 0)
             fail(staged.error());
         int err = 0;
@@ -142,7 +153,7 @@ void saveTable(const Table &table, const QString &fileName)
     }
     case Format::Csv: {
         // Written as it is made, beside the target and renamed into place.
-        filewrite::StagedFile staged(fileName);
+        filewrite::StagedFile staged(fileName, staging);
         if (staged.error() != 0)
             fail(staged.error());
         int err = 0;
@@ -157,10 +168,10 @@ void saveTable(const Table &table, const QString &fileName)
         return;
     }
     case Format::Xlsx: {
-        // Built beside the target under a name of its own and renamed into place, as the
-        // other formats are: a failure leaves an existing file as it was, and nothing of the
-        // owners' data is left in a temporary folder.
-        filewrite::StagedFile staged(fileName);
+        // Built beside the target and renamed into place, as the other formats are: a
+        // failure leaves an existing file as it was, and nothing of the owners' data is left
+        // in a temporary folder. The engine opens the staged file by its name under /proc.
+        filewrite::StagedFile staged(fileName, staging);
         if (staged.error() != 0)
             fail(staged.error());
         writeXlsx(table, staged.name(), fileName);

@@ -39,10 +39,13 @@ QByteArray writeXls(const Table &table, const std::function<void(const char *, q
 // .csv: UTF-8 with a byte-order mark (spreadsheet programs then read the Chinese text right),
 // fields quoted as RFC 4180 asks, lines ending in CR LF.
 QByteArray csvBytes(const Table &table);
-// .xlsx through libxlsxwriter, written to path. Throws ExportError.
-// Writes an .xlsx at path; the engine's scratch files go to path's folder, and failures name
-// shownName (the file the user chose) when given.
+// .xlsx through libxlsxwriter, written to path. Throws ExportError. The engine's scratch files
+// go to a folder of their own beside shownName (the file the user chose; path when not given),
+// and failures name it. The engine's own messages are kept off standard error: the failure says
+// what happened, in Chinese.
 void writeXlsx(const Table &table, const QString &path, const QString &shownName = {});
+// Removes the scratch folders of .xlsx exports that were killed, once nobody holds them.
+void removeXlsxLeftovers(const QString &folder);
 
 // The format a file name asks for by its extension (letter case ignored); Xls for any other.
 Format formatOf(const QString &fileName);
@@ -50,9 +53,13 @@ Format formatOf(const QString &fileName);
 // the extension of the file type chosen in the dialog (chosenPattern "*.xlsx" …), else ".xls".
 QString exportFileName(const QString &chosen, const QString &chosenPattern = {});
 
-// Writes the table to fileName in the format of its extension. The file is written under a
-// temporary name beside it and renamed into place at the end, so a failure leaves an existing
-// file as it was. Throws ExportError with the reason.
+// Writes the table to fileName in the format of its extension. The file is written beside it,
+// without a name where the file system allows it, and renamed into place at the end, so a
+// failure leaves an existing file as it was and a program killed meanwhile leaves nothing.
+// Throws ExportError with the reason.
 void saveTable(const Table &table, const QString &fileName);
+// What exports killed in mid-write left in folder (on file systems where an unnamed file cannot
+// be made), removed once nobody holds it; saveTable() does it first.
+void removeLeftovers(const QString &folder);
 
 } // namespace sheet

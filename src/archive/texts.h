@@ -24,6 +24,11 @@ inline const QString XlsTooManyColumns =
 inline const QString CellTooLong =
     QStringLiteral("第 %1 行第 %2 列的文字超过 %3 个字符，电子表格无法保存，没有导出。");
 inline const QString CannotWrite = QStringLiteral("导出失败，无法写入文件 %1：%2");
+// What the .xlsx engine could not do, when the system gave no reason of its own (%1 its code).
+inline const QString XlsxOutOfMemory = QStringLiteral("内存不足");
+inline const QString XlsxCannotCreate = QStringLiteral("无法创建文件");
+inline const QString XlsxScratchFailed = QStringLiteral("无法写入或读取临时数据");
+inline const QString XlsxWriteFailed = QStringLiteral("写入电子表格时出错（错误代码 %1）");
 
 // Report titles, column captions and header labels.
 inline const QString ArchiveReportTitle = QStringLiteral("车主档案表");

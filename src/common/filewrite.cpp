@@ -1,7 +1,9 @@
 #include "common/filewrite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,17 +31,39 @@ int writeAll(int fd, const char *data, qsizetype size)
     return 0;
 }
 
+// Marks the name of a file of unnamed staging on a file system that gives it one.
+constexpr char UnnamedMarker[] = ".velmora-";
+
 } // namespace
 
-StagedFile::StagedFile(const QString &path)
+StagedFile::StagedFile(const QString &path, Staging staging)
     : m_target(QFile::encodeName(path))
-    , m_staged(m_target + ".XXXXXX")
 {
-    m_fd = ::mkostemp(m_staged.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        m_error = errno;
-        return;
+    if (staging == Staging::Unnamed) {
+        // A file without a name in the target's folder (so the rename stays on one file
+        // system), reached by name through /proc while it is written.
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        m_fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            m_staged = "/proc/self/fd/" + QByteArray::number(m_fd);
+            m_unnamed = ::access(m_staged.constData(), W_OK) == 0;
+            if (!m_unnamed) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
+        }
+        // Elsewhere a name of our own marking; a real failure (a read-only folder, a full
+        // disk) shows below as for a named file.
     }
+    if (!m_unnamed) {
+        m_staged = m_target + (staging == Staging::Unnamed ? UnnamedMarker : ".") + "XXXXXX";
+        m_fd = ::mkostemp(m_staged.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+    }
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     // A file that exists keeps its mode; a new one gets the process's (umask'ed) default.
     struct stat existing
     {
@@ -53,10 +77,33 @@ StagedFile::StagedFile(const QString &path)
 
 StagedFile::~StagedFile()
 {
+    // Removed while still locked, so that nobody takes it for abandoned in between.
+    if (m_error == 0 && !m_committed) {
+        if (!m_unnamed)
+            ::unlink(m_staged.constData());
+        if (!m_linked.isEmpty())
+            ::unlink(m_linked.constData());
+    }
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_error == 0 && !m_committed)
-        ::unlink(m_staged.constData());
+}
+
+int StagedFile::giveName()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = m_target + UnnamedMarker;
+        for (int i = 0; i < 6; ++i)
+            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+        if (::linkat(AT_FDCWD, m_staged.constData(), AT_FDCWD, name.constData(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            m_linked = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 int StagedFile::write(const char *data, qsizetype size)
@@ -72,6 +119,20 @@ int StagedFile::commit()
         return m_error;
     // A full disk often shows only when the data reach it.
     int err = ::fsync(m_fd) != 0 ? errno : 0;
+    if (m_unnamed) {
+        // A name for the moment of the rename, held under the lock until the rename is done.
+        if (err == 0)
+            err = giveName();
+        if (err == 0 && std::rename(m_linked.constData(), m_target.constData()) != 0)
+            err = errno;
+        m_committed = err == 0;
+        if (m_committed)
+            m_linked.clear();
+        if (::close(m_fd) != 0 && err == 0)
+            err = errno;
+        m_fd = -1;
+        return err;
+    }
     if (::close(m_fd) != 0 && err == 0)
         err = errno;
     m_fd = -1;
@@ -137,6 +198,19 @@ unsigned newFileMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+void removeAbandoned(const QString &folder)
+{
+    const QDir dir(folder);
+    const QString pattern =
+        QStringLiteral("*") + QLatin1String(UnnamedMarker) + QStringLiteral("??????");
+    for (const QString &name :
+         dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        const QString path = dir.filePath(name);
+        if (abandoned(path))
+            QFile::remove(path);
+    }
 }
 
 bool abandoned(const QString &path)

@@ -6,12 +6,24 @@
 
 namespace filewrite {
 
+// How a staged file is named while it is written.
+enum class Staging {
+    // PATH.XXXXXX beside the target.
+    Named,
+    // No name at all until it is committed, where the file system allows it (not FAT): a process
+    // killed while writing leaves nothing behind. Elsewhere PATH.velmora-XXXXXX, which
+    // removeAbandoned() takes away once the writer is gone.
+    Unnamed,
+};
+
 // A new file beside `path` that takes its place only when committed: a failure leaves an
 // existing file as it was, and nothing half-written behind (an uncommitted file is removed).
+// The file is locked while it is open, so that abandoned() tells a writer at work from one that
+// was killed.
 class StagedFile
 {
 public:
-    explicit StagedFile(const QString &path);
+    explicit StagedFile(const QString &path, Staging staging = Staging::Named);
     ~StagedFile();
     StagedFile(const StagedFile &) = delete;
     StagedFile &operator=(const StagedFile &) = delete;
@@ -19,6 +31,7 @@ public:
     // 0 once the file is made, else the errno of the failure.
     int error() const { return m_error; }
     int fd() const { return m_fd; }
+    // A name that opens the file (for an unnamed one, its entry under /proc/self/fd).
     QString name() const { return QFile::decodeName(m_staged); }
     // Appends bytes to the file; returns 0 or the errno of the failure.
     int write(const char *data, qsizetype size);
@@ -27,12 +40,20 @@ public:
     int commit();
 
 private:
+    int giveName();
+
     QByteArray m_target;
     QByteArray m_staged;
+    QByteArray m_linked; // the name an unnamed file gets for its rename into place
     int m_fd = -1;
     int m_error = 0;
+    bool m_unnamed = false;
     bool m_committed = false;
 };
+
+// Removes the files of unnamed staging that could not go without a name (PATH.velmora-XXXXXX)
+// and that nobody holds any more: left in `folder` by a writer that was killed.
+void removeAbandoned(const QString &folder);
 
 // Writes `bytes` through a StagedFile. Returns 0, or the errno of the step that failed (ENOSPC
 // for a full disk, EROFS, EACCES ...).

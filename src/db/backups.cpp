@@ -45,7 +45,7 @@ const char *tag(Occasion occasion)
 const QRegularExpression &namePattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "^Data-(\\d{8}-\\d{6})-(login|restore|compact)(?:-([2-9]|[1-9]\\d+))?\\.mdb$"));
+        "^Data-(\\d{8}-\\d{6})-(login|restore|compact)(?:-([2-9]|[1-9]\\d+))?\\.mdb\\z"));
     return pattern;
 }
 
@@ -171,7 +171,10 @@ std::optional<Entry> parse(const QString &name)
     e.occasion = t == QLatin1String("restore")   ? Occasion::Restore
                  : t == QLatin1String("compact") ? Occasion::Compaction
                                                  : Occasion::Login;
-    e.serial = m.captured(3).isEmpty() ? 1 : m.captured(3).toInt();
+    bool fits = true;
+    e.serial = m.captured(3).isEmpty() ? 1 : m.captured(3).toInt(&fits);
+    if (!fits) // more digits than a serial the program gives
+        return std::nullopt;
     return e;
 }
 

@@ -99,9 +99,12 @@ bool ArchiveSearchPanel::showing()
     return q->isActive() && q->sqlText().contains(QStringLiteral(" from CRJLDA "));
 }
 
-void ArchiveSearchPanel::importDone(int archived, int alreadyThere)
+void ArchiveSearchPanel::importDone(int archived, int alreadyThere, int notPassages)
 {
-    m_imported->setText(A::Imported.arg(archived).arg(alreadyThere));
+    QString said = A::Imported.arg(archived).arg(alreadyThere);
+    if (notPassages > 0)
+        said += A::ImportedNotPassages.arg(notPassages);
+    m_imported->setText(said);
 }
 
 void ArchiveSearchPanel::searchClick()

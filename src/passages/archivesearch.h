@@ -22,8 +22,9 @@ public:
 
     // The range of the last month up to today, the fields empty; when the window is shown.
     void reset();
-    // After an import: rows the archive took and rows it already held.
-    void importDone(int archived, int alreadyThere);
+    // After an import: rows the archive took, rows it already held, and lines that were no
+    // passage (not archived).
+    void importDone(int archived, int alreadyThere, int notPassages = 0);
     // True while the grid shows an archive search (export and print then take its rows).
     static bool showing();
 

@@ -1,5 +1,6 @@
 #include "passages/passagearchive.h"
 
+#include "common/keys.h"
 #include "db/connection.h"
 #include "passages/texts.h"
 
@@ -41,6 +42,16 @@ void bindText(sqlite3_stmt *st, int index, const QString &text)
 }
 
 } // namespace
+
+bool isCardCode(QByteArrayView code)
+{
+    if (code.size() != 8)
+        return false;
+    for (const char c : code)
+        if (!keys::isHexDigit(QLatin1Char(c)))
+            return false;
+    return true;
+}
 
 QString flagText(TimeFlag flag)
 {

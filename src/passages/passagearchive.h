@@ -23,6 +23,12 @@ namespace passagearchive {
 
 inline constexpr char TableName[] = "CRJLDA";
 
+// Whether a record line's card code (卡片内码, as the import binds it) is one: eight hexadecimal
+// digits, either case. A line without one is no passage (junk on the stick, an empty line, a
+// line cut short) and is not archived: the working table still gets it, the archive would keep
+// it for ever.
+bool isCardCode(QByteArrayView code);
+
 // Why a row's time is not to be trusted; None for a sound one.
 enum class TimeFlag { None, Unreadable, Future, Before2000, OutOfOrder };
 // The text kept in 时间异常 (empty for None).

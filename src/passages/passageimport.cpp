@@ -29,8 +29,10 @@ struct PassageImport::Writer
     std::unique_ptr<db::Statement> archive;
     std::unique_ptr<db::Statement> latest;
     std::unique_ptr<passagearchive::ControllerClocks> clocks;
-    // What the last store() did in the archive.
+    // What the last store() did in the archive: a new row, one it held already, or nothing (the
+    // line held no card code).
     bool archivedNew = false;
+    bool notPassage = false;
     bool inTransaction = false;
     // The first failure that no later line can get past (a full disk, a read-only file), in
     // the operator's words; empty while there is none.
@@ -110,6 +112,11 @@ struct PassageImport::Writer
             noteFailure(rc);
             return false;
         }
+        // Junk (random bytes on the stick, a line cut short) stays out of the archive, which
+        // keeps what it takes for ever.
+        notPassage = !passagearchive::isCardCode(row.values[0]);
+        if (notPassage)
+            return true;
         // The same row in the archive, with its time checked; one that is there already is
         // ignored by the unique index and counted as such.
         const QByteArrayView address = row.values[5];
@@ -202,6 +209,7 @@ void PassageImport::begin(const QString &databaseFile, const QString &password)
     m_committedStored = 0;
     m_archived = m_alreadyArchived = 0;
     m_committedArchived = m_committedAlreadyArchived = 0;
+    m_notPassages = m_committedNotPassages = 0;
     m_failure.clear();
     m_stopRequested = false;
     m_running = true;
@@ -302,7 +310,10 @@ void PassageImport::runSlice()
         }
         if (m_writer->store(m_reader.row(line))) {
             ++m_stored;
-            ++(m_writer->archivedNew ? m_archived : m_alreadyArchived);
+            if (m_writer->notPassage)
+                ++m_notPassages;
+            else
+                ++(m_writer->archivedNew ? m_archived : m_alreadyArchived);
         }
         ++m_done;
         ++m_rowsInTransaction;
@@ -355,6 +366,7 @@ void PassageImport::keepCounts()
     m_committedStored = m_stored;
     m_committedArchived = m_archived;
     m_committedAlreadyArchived = m_alreadyArchived;
+    m_committedNotPassages = m_notPassages;
 }
 
 void PassageImport::dropCounts()
@@ -362,6 +374,7 @@ void PassageImport::dropCounts()
     m_stored = m_committedStored;
     m_archived = m_committedArchived;
     m_alreadyArchived = m_committedAlreadyArchived;
+    m_notPassages = m_committedNotPassages;
 }
 
 void PassageImport::releaseLock()

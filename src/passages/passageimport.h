@@ -12,7 +12,8 @@
 //
 // Each row stored in CRJL is also kept in the passage archive CRJLDA, in the same transaction
 // and with its time checked against the controller's clock (passages/passagearchive.h); a row
-// the archive already holds is counted, not kept twice.
+// the archive already holds is counted, not kept twice. A line without a card code is no passage:
+// it is stored in CRJL only, and counted.
 #include "passages/recordfiles.h"
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -58,6 +59,8 @@ public:
     // Rows the archive took, and rows it held already (of rows stored, committed).
     int rowsArchived() const { return m_archived; }
     int rowsAlreadyArchived() const { return m_alreadyArchived; }
+    // Rows stored in CRJL only, their line holding no card code (committed, as the above).
+    int rowsNotPassages() const { return m_notPassages; }
     // Why the import ended early on its own (a full disk, a file that became read-only), in
     // the operator's words with the engine's text; empty when it did not.
     QString failure() const { return m_failure; }
@@ -96,6 +99,8 @@ private:
     int m_alreadyArchived = 0;
     int m_committedArchived = 0;
     int m_committedAlreadyArchived = 0;
+    int m_notPassages = 0;
+    int m_committedNotPassages = 0;
     int m_rowsInTransaction = 0;
     int m_transactionRows = FirstTransactionRows;
     QElapsedTimer m_sinceBegin;

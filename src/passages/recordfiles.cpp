@@ -49,6 +49,17 @@ QByteArrayView pieceView(QByteArrayView part, int from, int length)
     return part.sliced(from - 1, qMin<qsizetype>(length, part.size() - (from - 1)));
 }
 
+// The GBK text of a line (or a whole text) of a file saved as UTF-8. A byte-order mark after the
+// first (files joined by an editor) is a character of no width that GBK does not have: it goes,
+// wherever it stands, so that a line reads the same whether it was converted alone or with the
+// whole text.
+QByteArray gbkOfUtf8(const QByteArray &utf8)
+{
+    QString text = QString::fromUtf8(utf8);
+    text.remove(QChar(0xFEFF));
+    return gbk::encode(text);
+}
+
 // Name order that does not depend on the file system or the locale.
 void sortByName(QFileInfoList &entries)
 {
@@ -250,7 +261,7 @@ QByteArray recordText(const QByteArray &raw)
         i = end;
     }
     if (text.startsWith(bom))
-        text = gbk::encode(QString::fromUtf8(text.mid(bom.size())));
+        text = gbkOfUtf8(text.mid(bom.size()));
     return text;
 }
 
@@ -283,7 +294,7 @@ QStringList findRecordFiles(const QString &folder)
 void RecordLineReader::endLine(const LineSink &sink)
 {
     if (m_utf8)
-        sink(gbk::encode(QString::fromUtf8(m_line)));
+        sink(gbkOfUtf8(m_line));
     else
         sink(m_line);
     m_line.truncate(0);
@@ -361,8 +372,15 @@ void RecordLineReader::finish(const LineSink &sink)
 {
     if (!m_started && m_bomMatched > 0 && m_bomMatched < 3)
         m_line.append("\xEF\xBB\xBF", m_bomMatched);
-    if (!m_line.isEmpty())
+    if (m_utf8) {
+        // The whole text is converted before it is split (recordText): a last line without an
+        // end that holds nothing once converted (a byte-order mark alone) is no line.
+        const QByteArray last = gbkOfUtf8(m_line);
+        if (!last.isEmpty())
+            sink(last);
+    } else if (!m_line.isEmpty()) {
         endLine(sink);
+    }
     *this = RecordLineReader();
 }
 

@@ -87,6 +87,8 @@ inline const QString PrintingArchive = QStringLiteral("打印进出存档查询�
 // After an import: %1 rows added to the archive, %2 already there.
 inline const QString Imported =
     QStringLiteral("本次导入新存档 %1 笔，已在存档中 %2 笔（未重复保存）");
+// Added to it when lines without a card code were read: %1 such lines.
+inline const QString ImportedNotPassages = QStringLiteral("，另有 %1 行不是通行记录，未存档");
 // %1 the reason (the row itself is shown in the tooltip of a flagged row).
 inline const QString FlagTip = QStringLiteral("时间异常：%1");
 

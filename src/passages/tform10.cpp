@@ -548,7 +548,8 @@ void TForm10::importFinished(bool stopped)
     statusPanels[0]->setText(TotalTime +
                              QString::number(m_importStart.msecsTo(end) / 1000.0, 'g', 15));
     setImportLock(false);
-    archivePanel->importDone(m_import->rowsArchived(), m_import->rowsAlreadyArchived());
+    archivePanel->importDone(m_import->rowsArchived(), m_import->rowsAlreadyArchived(),
+                             m_import->rowsNotPassages());
     if (!m_import->failure().isEmpty()) {
         const int stored = m_import->rowsStored();
         hideProgressWindow();

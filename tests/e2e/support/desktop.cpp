@@ -89,6 +89,8 @@ bool Desktop::start(const QString &program, const QStringList &args)
                QStringLiteral("velmora-e2e-") + QUuid::createUuid().toString(QUuid::Id128));
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMORA_SCREENMAP_HOOK));
     env.insert(QStringLiteral("VELMORA_E2E_MAP"), m_mapFile);
+    // The map of a program that ran before shows windows that are gone.
+    QFile::remove(m_mapFile);
     m_program.setProcessEnvironment(env);
     m_program.start(program, args);
     return m_program.waitForStarted();
@@ -369,6 +371,15 @@ bool Desktop::answer(const QString &text, const QString &button, int ms)
         return false;
     const std::optional<QString> answered = answerTop(button, ms);
     return answered && answered->contains(text);
+}
+
+bool Desktop::answerFileDialog(const QString &fileName, int ms)
+{
+    const QString field = QStringLiteral("fileNameEdit");
+    if (!fill(field, fileName, ms))
+        return false;
+    key(QStringLiteral("Return"));
+    return waitFor([&] { return !control(field); }, ms);
 }
 
 } // namespace e2e

@@ -89,6 +89,9 @@ public:
     std::optional<QString> answerTop(const QString &button, int ms = 10000);
     // The same for a box whose text contains `text`: false when the box on top does not say it.
     bool answer(const QString &text, const QString &button, int ms = 10000);
+    // Answers the file dialog that is open (Qt's own: a virtual display has no desktop to offer
+    // another) with `fileName`, typed into its name field, and Enter. True once it has closed.
+    bool answerFileDialog(const QString &fileName, int ms = 20000);
 
     QString xdotool(const QStringList &args) const;
 

@@ -44,11 +44,12 @@ QString ProgramTest::binary(const QString &relative)
     return testsupport::binDir() + QLatin1Char('/') + relative;
 }
 
-QString ProgramTest::sql(const QString &statement) const
+QString ProgramTest::sql(const QString &statement, const QString &file) const
 {
     QProcess p;
     p.start(QStringLiteral("sqlcipher"),
-            {QStringLiteral("-batch"), dir.path(QStringLiteral("Data/Data.mdb"))});
+            {QStringLiteral("-batch"),
+             file.isEmpty() ? dir.path(QStringLiteral("Data/Data.mdb")) : file});
     p.write(("PRAGMA key='580274';\n" + statement + "\n").toUtf8());
     p.closeWriteChannel();
     if (!p.waitForFinished(10000) || p.exitCode() != 0)
@@ -56,9 +57,9 @@ QString ProgramTest::sql(const QString &statement) const
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QStringList ProgramTest::sqlRows(const QString &statement) const
+QStringList ProgramTest::sqlRows(const QString &statement, const QString &file) const
 {
-    return sql(statement).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return sql(statement, file).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList ProgramTest::rowsSoon(const QString &statement, const QStringList &expected,
@@ -78,8 +79,7 @@ QProcess *ProgramTest::startSimulator(const QStringList &args)
     QProcess *p = sims.back().get();
     p->start(binary(QStringLiteral("tools/issuer-sim/velmora-issuer-sim")),
              QStringList{QStringLiteral("--dir"), dir.root()} + args);
-    if (!p->waitForStarted() ||
-        !Desktop::waitFor([p] { return p->canReadLine(); }, 5000) ||
+    if (!p->waitForStarted() || !Desktop::waitFor([p] { return p->canReadLine(); }, 5000) ||
         !p->readLine().startsWith("ready COM"))
         return nullptr;
     return p;

@@ -2,8 +2,8 @@
 // A fixture for end-to-end tests of the real program: a program directory with a new database
 // (administrator "admin" / "admin123"), issuer simulators entered in its port map, the program
 // on a virtual display (Desktop), and the database file read back with the sqlcipher tool.
-#include "desktop.h"
 #include "coresupport.h"
+#include "desktop.h"
 
 #include <QProcess>
 #include <QSet>
@@ -12,7 +12,7 @@
 #include <vector>
 
 // Waits with the event loop running, then checks the GoogleTest way.
-#define ASSERT_SOON(cond, ms) \
+#define ASSERT_SOON(cond, ms)                                                                      \
     ASSERT_TRUE(e2e::Desktop::waitFor([&] { return bool(cond); }, ms)) << #cond
 
 namespace e2e {
@@ -28,9 +28,10 @@ protected:
 
     static QString binary(const QString &relative);
 
-    // The statement's output from the sqlcipher tool; empty while the file cannot be read.
-    QString sql(const QString &statement) const;
-    QStringList sqlRows(const QString &statement) const;
+    // The statement's output from the sqlcipher tool; empty while the file cannot be read. The
+    // database file of the program directory, or `file` (a backup, say) when one is named.
+    QString sql(const QString &statement, const QString &file = {}) const;
+    QStringList sqlRows(const QString &statement, const QString &file = {}) const;
     // Asks again every half second (each ask opens the file for a moment) until the rows are
     // `expected`; the rows last read.
     QStringList rowsSoon(const QString &statement, const QStringList &expected, int ms) const;

@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -232,6 +235,46 @@ TEST_F(ExportTest, AFolderThatCannotBeWrittenShowsTheReasonAndWritesNothing)
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// What the process writes to standard error while it lives.
+class CapturedStandardError
+{
+public:
+    CapturedStandardError()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        m_file.open();
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~CapturedStandardError() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// The reason of a failure without the system's own text in brackets.
+QString withoutSystemText(QString reason)
+{
+    static const QRegularExpression bracketed(QStringLiteral("（[^）]*）"));
+    return reason.remove(bracketed);
+}
+
 TEST_F(ExportTest, AFullOrReadOnlyDiskIsNamedInChineseWithTheChosenFile)
 {
     // Enough owners to need more than the disk holds in every format.
@@ -252,11 +295,21 @@ TEST_F(ExportTest, AFullOrReadOnlyDiskIsNamedInChineseWithTheChosenFile)
         const QString chosen = folder + QStringLiteral("/车主档案表.") + QLatin1String(suffix);
         expectFile(chosen);
         expectBox(Dialogs::Ok);
-        EXPECT_FALSE(exportArchiveGrid(q)) << suffix;
+        QByteArray printed;
+        {
+            CapturedStandardError terminal;
+            EXPECT_FALSE(exportArchiveGrid(q)) << suffix;
+            printed = terminal.text();
+        }
+        EXPECT_TRUE(printed.isEmpty()) << suffix << ": " << printed.toStdString();
         const QString text = lastShown().text;
-        EXPECT_TRUE(text.startsWith(texts::archive::CannotWrite.arg(chosen, QString())))
-            << text.toStdString();
+        const QString head = texts::archive::CannotWrite.arg(chosen, QString());
+        EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("磁盘已满"))) << text.toStdString();
+        // Chinese only, apart from the file's name and the system's text in its brackets.
+        const QString reason = withoutSystemText(text.mid(head.size()));
+        EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << suffix << ": " << text.toStdString();
         EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
             << suffix << ": nothing half-written is left";
         EXPECT_EQ(openFiles(), before) << suffix << ": no file is left open";

@@ -808,6 +808,46 @@ TEST_F(PassageWindow, TheArchiveKeepsEveryStickOnceAndSaysWhatWasThereAlready)
     EXPECT_EQ(rows(QStringLiteral("select count(*) from CRJLDA")), QStringList{"3"});
 }
 
+// A stick whose record file is mostly junk (bytes of a damaged file, lines cut short): the two
+// passages on it are archived, the junk lines are not, and the window says how many there were.
+TEST_F(PassageWindow, JunkOnTheStickIsNotArchivedAndTheImportSaysHowManyLines)
+{
+    QByteArray file = DriftedStick.left(DriftedStick.indexOf('\n') + 1); // one passage
+    // Lines of bytes from a fixed sequence, none a blank, a line end or a hex digit.
+    quint32 state = 12345;
+    const int junkLines = 300;
+    for (int l = 0; l < junkLines; ++l) {
+        const int length = 1 + int(state % 97);
+        for (int i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            const char c = char(0x80 + (state >> 16) % 0x80);
+            file.append(c);
+        }
+        file.append(l % 2 ? "\r\n" : "\n");
+    }
+    file.append("\r\n"); // an empty line
+    file.append(gbk::encode(QStringLiteral("0003 ,王五 ,粤C24680 ,03,1,0000AAA\r\n"))); // cut
+    file.append(DriftedStick.mid(DriftedStick.lastIndexOf('\n', DriftedStick.size() - 2) + 1));
+    plug(QStringLiteral("usb"),
+         makeStick(QStringLiteral("junk"), {{QStringLiteral("a.txt"), file}}));
+    open();
+    clickImportAndWait();
+    EXPECT_EQ(control<QLabel>(form.get(), "lblArchiveImport")->text(),
+              A::Imported.arg(2).arg(0) + A::ImportedNotPassages.arg(junkLines + 2));
+    EXPECT_EQ(rows(QStringLiteral("select 卡片内码 from CRJLDA order by 序号")),
+              QStringList({QStringLiteral("ABCDEF12"), QStringLiteral("12345678")}));
+    EXPECT_EQ(storedRows(), junkLines + 4) << "the working table takes every line, as before";
+
+    // A stick of passages alone says nothing of junk.
+    QTest::mouseClick(form->btnExitCmd, Qt::LeftButton);
+    unplug(QStringLiteral("usb"));
+    plug(QStringLiteral("usb"),
+         makeStick(QStringLiteral("clean"), {{QStringLiteral("a.txt"), DriftedStick}}));
+    open();
+    clickImportAndWait();
+    EXPECT_EQ(control<QLabel>(form.get(), "lblArchiveImport")->text(), A::Imported.arg(3).arg(2));
+}
+
 TEST_F(PassageWindow, TheArchiveIsSearchedOverMonthsExportedPrintedAndItsFlaggedRowsShown)
 {
     appclock::ScopedNow later(QDateTime(QDate(2014, 3, 1), QTime(9, 0)));

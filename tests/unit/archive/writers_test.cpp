@@ -3,15 +3,25 @@
 #include "readback.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 using sheet::StringTable;
+
+// Texts in failure messages as text.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -369,6 +379,115 @@ TEST(ExportFile, RefusedRowsLeaveTheExistingFile)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old content"));
+}
+
+// Every file and folder under `folder`, hidden ones included, as paths relative to it; folders
+// end in '/'.
+QStringList everythingUnder(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out << QDir(folder).relativeFilePath(path) +
+                   (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+    }
+    out.sort();
+    return out;
+}
+
+// A table that looks at the export's folder while the export reads its rows.
+class WatchedTable : public StringTable
+{
+public:
+    WatchedTable(const QString &folder)
+        : StringTable(ArchiveColumns, QVector<QStringList>(50, ArchiveColumns))
+        , m_folder(folder)
+    {}
+    QString text(int row, int column) const override
+    {
+        if (row == 40 && column == 0)
+            seen = everythingUnder(m_folder);
+        return StringTable::text(row, column);
+    }
+    mutable QStringList seen;
+
+private:
+    QString m_folder;
+};
+
+// While the owners' rows are written, the file holding them has no name in the folder: a
+// program killed at that moment leaves nothing of them there (the .xlsx engine's scratch
+// folder holds nothing with a name either).
+TEST(ExportFile, WhileWritingTheOwnersDataHaveNoNameInTheFolder)
+{
+    for (const char *suffix : {"xls", "xlsx", "csv"}) {
+        QTemporaryDir dir;
+        WatchedTable t(dir.path());
+        sheet::saveTable(t, dir.filePath(QStringLiteral("owners.") + QLatin1String(suffix)));
+        for (const QString &entry : std::as_const(t.seen))
+            EXPECT_TRUE(entry.endsWith(QLatin1Char('/')))
+                << suffix << ": " << entry.toStdString() << " has a name while it is written";
+        EXPECT_EQ(everythingUnder(dir.path()),
+                  QStringList{QStringLiteral("owners.") + QLatin1String(suffix)});
+    }
+}
+
+// What an export killed in mid-write left (where the file system gives every file a name) goes
+// with the next export to that folder, once nobody holds it; files of other names, and the ones
+// an export still at work holds, stay.
+TEST(ExportFile, TheNextExportRemovesWhatAKilledOneLeft)
+{
+    QTemporaryDir dir;
+    const auto make = [&](const QString &name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+        f.write("owners");
+    };
+    const auto hold = [&](const QString &name) {
+        const int fd = ::open(QFile::encodeName(dir.filePath(name)).constData(), O_RDONLY);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << name.toStdString();
+        return fd;
+    };
+    const struct
+    {
+        const char *name;
+        bool folder;
+        bool held;
+        bool stays;
+    } cases[] = {
+        {"a.xlsx.velmora-Ab12Cd", false, false, false}, // killed
+        {"b.xls.velmora-Zz99Yy", false, true, true},    // an export still at work
+        {".velmora-xlsx-Qw12Er", true, false, false},   // the engine's folder, killed
+        {".velmora-xlsx-Lk34Mn", true, true, true},     // in use
+        {"a.xlsx.backup", false, false, true},          // the user's own
+        {"notes.velmora-ABCDE", false, false, true},    {"车主档案表.xls", false, false, true},
+    };
+    QList<int> held;
+    QStringList expected{QStringLiteral("new.xlsx")};
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        if (c.folder) {
+            ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+            make(name + QStringLiteral("/scratch"));
+        } else {
+            make(name);
+        }
+        if (c.held)
+            held << hold(name);
+        if (c.stays) {
+            expected << name + (c.folder ? QStringLiteral("/") : QString());
+            if (c.folder)
+                expected << name + QStringLiteral("/scratch");
+        }
+    }
+    expected.sort();
+    sheet::saveTable(StringTable({QStringLiteral("a")}, {{QStringLiteral("1")}}),
+                     dir.filePath(QStringLiteral("new.xlsx")));
+    EXPECT_EQ(everythingUnder(dir.path()), expected);
+    for (const int fd : std::as_const(held))
+        ::close(fd);
 }
 
 } // namespace

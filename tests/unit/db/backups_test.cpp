@@ -106,7 +106,8 @@ TEST(BackupNames, SayWhenAndWhyAndNothingElseCountsAsABackup)
          {"Data.mdb", "远距离Velmora.mdb", "Data-20261211-095507-login.mdb.Ab12Cd",
           "Data-20261211-095507-login.MDB", "Data-20261311-095507-login.mdb",
           "Data-20261211-095507-daily.mdb", "Data-20261211-095507-login-1.mdb",
-          "Data-20261211-095507-login-02.mdb", "xData-20261211-095507-login.mdb"})
+          "Data-20261211-095507-login-02.mdb", "xData-20261211-095507-login.mdb",
+          "Data-20261211-095507-login.mdb\n", "Data-20261211-095507-login-99999999999.mdb"})
         EXPECT_FALSE(backups::parse(QString::fromUtf8(foreign))) << foreign;
 }
 

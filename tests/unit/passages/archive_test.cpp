@@ -194,15 +194,53 @@ TEST_F(ArchiveImport, FlagsAreKeptWithTheRowAndTheArchiveSeedsEachControllersClo
 {
     import({line("01", '1', "00000001", "202612101200"),
             line("01", '1', "00000002", "209901010000"),
-            line("01", '1', "00000003", "199912312359"), ""});
+            line("01", '1', "00000003", "199912312359"), line("01", '1', "00000007", "2026")});
     // A later stick: controller 01's latest sound time is in the archive already.
     import({line("01", '1', "00000004", "202612091159"),
             line("01", '1', "00000005", "202612091200"),
             line("02", '1', "00000006", "202001010000")});
     EXPECT_EQ(
         column(QStringLiteral("select 卡片内码 || '|' || 时间异常 from CRJLDA order by 序号")),
-        QStringList({"00000001|", "00000002|时间超前", "00000003|早于2000年", "|时间无法识别",
-                     "00000004|时间倒退", "00000005|", "00000006|"}));
+        QStringList({"00000001|", "00000002|时间超前", "00000003|早于2000年",
+                     "00000007|时间无法识别", "00000004|时间倒退", "00000005|", "00000006|"}));
+}
+
+// Lines whose card code is not eight hex digits are no passages: CRJL gets them as every line,
+// the archive (kept for ever) does not, and the import counts them.
+TEST_F(ArchiveImport, LinesWithoutACardCodeStayOutOfTheArchive)
+{
+    const struct
+    {
+        QByteArray line;
+        bool passage;
+    } cases[] = {
+        {line("01", '1', "ABCDEF12", "202612100800"), true},
+        {line("01", '1', "abcdef34", "202612100800"), true}, // either case
+        {line("01", '1', "00000001", "2026"), true},         // a card with an unreadable time
+        {"", false},
+        {"   ", false},
+        {line("01", '1', "ABCDEF1", ""), false},              // cut short
+        {line("01", '1', "ABCDEFG2", "202612100800"), false}, // not hex
+        {QByteArray("\x8F\xE1\x03\xB7\xFE\x12\x9A\x81\xC4\xD5\x7F\xA0\xEE\x80\x91", 15), false},
+        {gbk::encode(QStringLiteral("0001 ,张三 ,京A12345 ,01,1,张三丰四,202612100800")), false},
+    };
+    QList<QByteArray> lines;
+    QStringList passages;
+    int junk = 0;
+    for (const auto &c : cases) {
+        lines << c.line;
+        if (c.passage)
+            passages << QString::fromUtf8(c.line.mid(c.line.lastIndexOf(',') - 8, 8));
+        else
+            ++junk;
+    }
+    import(lines);
+    EXPECT_EQ(importer->rowsStored(), int(lines.size()));
+    EXPECT_EQ(importer->rowsArchived(), int(passages.size()));
+    EXPECT_EQ(importer->rowsNotPassages(), junk);
+    EXPECT_EQ(column(QStringLiteral("select count(*) from CRJL")),
+              QStringList{QString::number(lines.size())});
+    EXPECT_EQ(column(QStringLiteral("select 卡片内码 from CRJLDA order by 序号")), passages);
 }
 
 // The plans the engine makes of the window's searches over a filled archive: each finds its rows

@@ -183,6 +183,39 @@ TEST(RecordLines, LinesEndInCrLfLfOrCr)
     EXPECT_EQ(records::joinLines({"a", "", "b"}), QByteArray("a\r\n\r\nb\r\n"));
 }
 
+// Files saved as UTF-8 give the same lines read whole and read piece by piece (as the import
+// reads them), also with a byte-order mark further on: a file that begins with two of them was
+// no line read whole and an empty line in pieces.
+TEST(RecordLines, Utf8FilesGiveTheSameLinesWholeAndInPieces)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const struct
+    {
+        QByteArray raw;
+        QList<QByteArray> lines;
+    } cases[] = {
+        {bom, {}},
+        {bom + bom, {}},
+        {bom + bom + "\r\n", {""}},
+        {bom + "a\r\n" + bom, {"a"}},
+        {bom + "a\r\n" + bom + "b", {"a", "b"}},
+        {bom + "a" + bom + "b\n", {"ab"}},
+        {bom + "\xE5\xBC\xA0\n" + bom + bom + "\xE4\xB8\x89", {"\xD5\xC5", "\xC8\xFD"}},
+    };
+    for (const auto &c : cases) {
+        const std::string where = c.raw.toHex(' ').toStdString();
+        EXPECT_EQ(records::splitLines(records::recordText(c.raw)), c.lines) << where;
+        for (const qsizetype piece : {1, 2, 4}) {
+            records::RecordLineReader reader;
+            QList<QByteArray> lines;
+            for (qsizetype at = 0; at < c.raw.size(); at += piece)
+                reader.feed(c.raw.constData() + at, qMin(piece, c.raw.size() - at), lines);
+            reader.finish(lines);
+            EXPECT_EQ(lines, c.lines) << where << " in pieces of " << piece;
+        }
+    }
+}
+
 QStringList relative(const QString &folder, const QStringList &files)
 {
     QStringList out;
