@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,7 +64,9 @@ void CardHistoryWindow::build()
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->horizontalHeader()->setStretchLastSection(true);
+    // Every column as wide as its texts (结果 holds the engine's text of a refused save); the
+    // last one takes what room is left, never less than its texts.
+    grid->horizontalHeader()->setStretchLastSection(false);
     countLabel = named(new QLabel, "histCount");
     chainLabel = named(new QLabel, "histChain");
     chainLabel->setWordWrap(true);
@@ -188,7 +191,34 @@ void CardHistoryWindow::search()
     m_query->setFetchByPage(true);
     owners::open(*m_query, cardlog::selection(conditions));
     countLabel->setText(T::HistoryCount.arg(m_query->recordCount()));
+    fitColumns();
+}
+
+void CardHistoryWindow::fitColumns()
+{
     grid->resizeColumnsToContents();
+    QHeaderView *header = grid->horizontalHeader();
+    const int last = header->logicalIndex(header->count() - 1);
+    const int spare = grid->viewport()->width() - header->length();
+    if (last >= 0 && spare > 0)
+        header->resizeSection(last, header->sectionSize(last) + spare);
+}
+
+void CardHistoryWindow::keyPressEvent(QKeyEvent *event)
+{
+    // A window of the program's own: Esc closes it, as it does a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CardHistoryWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (grid->model())
+        fitColumns();
 }
 
 void CardHistoryWindow::deleteCardHistory()

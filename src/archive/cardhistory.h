@@ -4,7 +4,7 @@
 // may delete the history of one card; no one may change a row. The archive window shows it for
 // its selected owner's card and the card tab for the code in its card field. Each time it opens
 // it checks the chain of check codes and names, above its buttons, the first row that was
-// changed from outside the program.
+// changed from outside the program. Esc closes it.
 #include <QPointer>
 #include <QWidget>
 
@@ -31,9 +31,14 @@ public:
     // The rows shown (null before the first search).
     Query *rows() const { return m_query.data(); }
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void build();
     void search();
+    void fitColumns();
     void deleteCardHistory();
     void checkChain();
     bool ensureQuery();

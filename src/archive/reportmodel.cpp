@@ -26,6 +26,12 @@ constexpr double UnitGap = 0.5;
 
 const QString IdeographicSpace = QString(QChar(0x3000));
 
+// The header band holds one line of captions per line of a row.
+constexpr int headerHeight(int lines)
+{
+    return HeaderBandHeight + (lines - 1) * DetailBandHeight;
+}
+
 // The longest run of whole characters from the start that fits into width (surrogate pairs
 // stay whole).
 QString fitted(const QString &text, double x, double pointSize, bool bold, const Measure &measure)
@@ -61,18 +67,29 @@ Layout archiveLayout()
              {QStringLiteral("住址"), 161.9, QStringLiteral("住址"), 162.2}}};
 }
 
+// Two lines a row: who did what to which card and vehicle, with the card status before and
+// after and the gate groups; then the validity before and after and the whole outcome, which
+// holds the engine's text when a save was refused.
 Layout historyLayout()
 {
+    const auto second = [](const char *caption, double x, const char *field) {
+        return Column{QString::fromUtf8(caption), x, QString::fromUtf8(field), x, 8, 1};
+    };
     return {texts::archive::HistoryReportTitle,
             140.2,
             {{QStringLiteral("操作时间"), 2.1, QStringLiteral("操作时间"), 2.1},
-             {QStringLiteral("操作员"), 34.0, QStringLiteral("操作员"), 34.0},
-             {QStringLiteral("操作"), 54.0, QStringLiteral("操作"), 54.0},
+             {QStringLiteral("操作员"), 33.0, QStringLiteral("操作员"), 33.0},
+             {QStringLiteral("操作"), 53.0, QStringLiteral("操作"), 53.0},
              {QStringLiteral("卡片内码"), 74.0, QStringLiteral("卡片内码"), 74.0},
-             {QStringLiteral("原有效期"), 94.0, QStringLiteral("原有效期限"), 94.0},
-             {QStringLiteral("新有效期"), 118.0, QStringLiteral("新有效期限"), 118.0},
-             {QStringLiteral("门组"), 142.0, QStringLiteral("门组"), 142.0},
-             {QStringLiteral("结果"), 162.0, QStringLiteral("结果"), 162.0}}};
+             {QStringLiteral("车辆编号"), 90.0, QStringLiteral("车辆编号"), 90.0},
+             {QStringLiteral("车牌号码"), 104.0, QStringLiteral("车牌号码"), 104.0},
+             {QStringLiteral("原卡片状态"), 120.0, QStringLiteral("原卡片状态"), 120.0},
+             {QStringLiteral("新卡片状态"), 141.0, QStringLiteral("新卡片状态"), 141.0},
+             {QStringLiteral("门组"), 162.0, QStringLiteral("门组"), 162.0},
+             second("原有效期", 2.1, "原有效期限"),
+             second("新有效期", 30.0, "新有效期限"),
+             second("结果", 58.0, "结果")},
+            2};
 }
 
 Layout passageLayout()
@@ -88,22 +105,22 @@ Layout passageLayout()
              {QStringLiteral("读卡地址"), 161.9, QStringLiteral("读卡地址"), 162.2}}};
 }
 
-int rowsOnFirstPage()
+int rowsOnFirstPage(int lines)
 {
-    return (PrintableHeight - TitleBandHeight - HeaderBandHeight) / DetailBandHeight;
+    return (PrintableHeight - TitleBandHeight - headerHeight(lines)) / (DetailBandHeight * lines);
 }
 
-int rowsOnLaterPages()
+int rowsOnLaterPages(int lines)
 {
-    return (PrintableHeight - HeaderBandHeight) / DetailBandHeight;
+    return (PrintableHeight - headerHeight(lines)) / (DetailBandHeight * lines);
 }
 
-int pageCount(int rows)
+int pageCount(int rows, int lines)
 {
-    if (rows <= rowsOnFirstPage())
+    if (rows <= rowsOnFirstPage(lines))
         return 1;
-    const int rest = rows - rowsOnFirstPage();
-    return 1 + (rest + rowsOnLaterPages() - 1) / rowsOnLaterPages();
+    const int rest = rows - rowsOnFirstPage(lines);
+    return 1 + (rest + rowsOnLaterPages(lines) - 1) / rowsOnLaterPages(lines);
 }
 
 Page pageAt(const Layout &layout, const sheet::Table &rows, const Measure &measure, int number)
@@ -132,8 +149,9 @@ Page pageAt(const Layout &layout, const sheet::Table &rows, const Measure &measu
         place(page, qMax(natural, pushed), top + LabelY, unit);
     };
 
-    number = qBound(1, number, pageCount(rows.rowCount()));
-    int next = number == 1 ? 0 : rowsOnFirstPage() + (number - 2) * rowsOnLaterPages();
+    const int lines = layout.lines;
+    number = qBound(1, number, pageCount(rows.rowCount(), lines));
+    int next = number == 1 ? 0 : rowsOnFirstPage(lines) + (number - 2) * rowsOnLaterPages(lines);
     Page page{number, next, 0, {}};
     int top = 0; // tenths of a millimetre
     if (number == 1) {
@@ -148,19 +166,22 @@ Page pageAt(const Layout &layout, const sheet::Table &rows, const Measure &measu
     numberAndUnit(page, header, PageLabelX, t::PageLabel + IdeographicSpace, PageNumberX,
                   QString::number(number), t::PageUnit);
     for (const Column &c : layout.columns)
-        place(page, c.captionX, header + CaptionY, c.caption);
-    top += HeaderBandHeight;
+        place(page, c.captionX, header + CaptionY + mm(c.line * DetailBandHeight), c.caption);
+    top += headerHeight(lines);
 
-    const int capacity = number == 1 ? rowsOnFirstPage() : rowsOnLaterPages();
+    const int capacity = number == 1 ? rowsOnFirstPage(lines) : rowsOnLaterPages(lines);
     for (; next < rows.rowCount() && page.rowCount < capacity; ++next, ++page.rowCount) {
-        const double y = mm(top) + FieldY;
         for (int i = 0; i < layout.columns.size(); ++i)
             if (fieldColumn[i] >= 0) {
-                const QString text = rows.text(next, fieldColumn[i]);
+                const Column &c = layout.columns[i];
+                QString text = rows.text(next, fieldColumn[i]);
+                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                text.remove(QLatin1Char('\r'));
                 if (!text.isEmpty())
-                    place(page, layout.columns[i].fieldX, y, text, layout.columns[i].pointSize);
+                    place(page, c.fieldX, mm(top + c.line * DetailBandHeight) + FieldY, text,
+                          c.pointSize);
             }
-        top += DetailBandHeight;
+        top += DetailBandHeight * lines;
     }
     return page;
 }
@@ -168,7 +189,7 @@ Page pageAt(const Layout &layout, const sheet::Table &rows, const Measure &measu
 QVector<Page> paginate(const Layout &layout, const sheet::Table &rows, const Measure &measure)
 {
     QVector<Page> pages;
-    const int total = pageCount(rows.rowCount());
+    const int total = pageCount(rows.rowCount(), layout.lines);
     for (int number = 1; number <= total; ++number)
         pages << pageAt(layout, rows, measure, number);
     return pages;

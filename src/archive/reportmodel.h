@@ -26,6 +26,7 @@ struct Column
     QString field;
     double fieldX;
     double pointSize = 8;
+    int line = 0; // the line of a row (and of the captions) it is printed on, from 0
 };
 
 struct Layout
@@ -33,6 +34,9 @@ struct Layout
     QString title;
     double countX; // where the record count is printed
     QVector<Column> columns;
+    // Lines per row: a layout with more columns than one line of the page holds prints each row
+    // (and the captions) on several, each line as high as the detail band.
+    int lines = 1;
 };
 
 Layout archiveLayout();
@@ -59,14 +63,15 @@ struct Page
 // The advance width of a text in millimetres at a point size of the report font.
 using Measure = std::function<double(const QString &text, double pointSize, bool bold)>;
 
-int rowsOnFirstPage();
-int rowsOnLaterPages();
-int pageCount(int rows);
+int rowsOnFirstPage(int lines = 1);
+int rowsOnLaterPages(int lines = 1);
+int pageCount(int rows, int lines = 1);
 
 // The pages of a report over the rows (fields looked up by name; a missing field prints
 // nothing). There is always at least one page. The count and the page number push the "条" and
 // "页" after them to the right when they are wider than the room the layout gives them, and a
-// text that would run past the right margin is cut at the last whole character that fits.
+// text that would run past the right margin is cut at the last whole character that fits. Line
+// breaks in a field print as blanks.
 QVector<Page> paginate(const Layout &layout, const sheet::Table &rows, const Measure &measure);
 // One page of paginate()'s result (number 1 ... pageCount, clamped), laid out alone: a preview
 // or a printer needs only the page at hand, whatever the number of rows.

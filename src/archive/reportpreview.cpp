@@ -157,7 +157,7 @@ public:
         , m_layout(layout)
         , m_rows(rows)
         , m_printer(printer)
-        , m_pages(report::pageCount(rows.rowCount()))
+        , m_pages(report::pageCount(rows.rowCount(), layout.lines))
     {
         namespace t = texts::archive;
         setObjectName(QStringLiteral("reportPreview"));
@@ -260,7 +260,7 @@ bool paintReport(const report::Layout &layout, const sheet::Table &rows, QPrinte
     const double unit = printer.resolution() / 25.4;
     Metrics metrics(printer);
     const report::Measure measure = printerMeasure(metrics, unit);
-    const int pages = report::pageCount(rows.rowCount());
+    const int pages = report::pageCount(rows.rowCount(), layout.lines);
     int from = 1, to = pages;
     if (printer.fromPage() > 0) {
         from = qBound(1, printer.fromPage(), pages);

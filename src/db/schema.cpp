@@ -381,15 +381,19 @@ void toVersion5(sqlite3 *db)
     db::exec(db, historyGuards());
 }
 
-// The guards of the card history, put back when someone dropped them.
+// The guards of the card history, put back when someone dropped them; a card someone left named
+// in CardLogRemoval (only a deletion in progress names one) is let go. Writes nothing when all
+// is as it should be.
 void restoreGuards(sqlite3 *db)
 {
     db::Statement st(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN "
                                         "('%1')")
                              .arg(GuardNames.join(QStringLiteral("', '"))));
-    if (st.step() && sqlite3_column_int(st.get(), 0) == GuardNames.size())
-        return;
-    db::exec(db, historyGuards());
+    if (!st.step() || sqlite3_column_int(st.get(), 0) != GuardNames.size())
+        db::exec(db, historyGuards());
+    db::Statement named(db, QStringLiteral("SELECT count(*) FROM CardLogRemoval"));
+    if (named.step() && sqlite3_column_int(named.get(), 0) > 0)
+        db::exec(db, QStringLiteral("DELETE FROM CardLogRemoval"));
 }
 
 } // namespace

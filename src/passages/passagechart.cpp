@@ -17,7 +17,9 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPixmap>
@@ -28,20 +30,36 @@
 namespace {
 namespace A = texts::passages::archive;
 
+// The count axis's title, level above the top of the axis. Qt Charts draws the title of a
+// vertical axis turned by 90 degrees and shortens it to fit; with the Chinese font it comes out
+// as a lone "⋮". Kept above the plot area wherever the chart puts it.
+void addCountTitle(QChart *chart)
+{
+    auto *title = new QGraphicsSimpleTextItem(A::AxisCount, chart);
+    title->setData(0, QStringLiteral("countTitle"));
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [title](const QRectF &area) {
+        // Clear of the top tick label, which stands half its height above the plot area.
+        const QRectF box = title->boundingRect();
+        title->setPos(area.left() - box.width() / 2, area.top() - box.height() * 1.5 - 2);
+    });
+}
+
 QChartView *chartView(QWidget *parent, const char *name)
 {
     auto *view = new QChartView(new QChart, parent);
     view->setObjectName(QLatin1String(name));
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(260);
+    addCountTitle(view->chart());
     return view;
 }
 
-// A count axis that ends on a round number, at least 1.
+// A count axis that ends on a round number, at least 1. Its title is the level one above it.
 QValueAxis *countAxis(int largest)
 {
     auto *axis = new QValueAxis;
     axis->setTitleText(A::AxisCount);
+    axis->setTitleVisible(false);
     axis->setLabelFormat(QStringLiteral("%d"));
     const int top = qMax(1, largest);
     axis->setRange(0, top);
@@ -99,6 +117,16 @@ PassageChart::PassageChart(QWidget *parent)
     connect(m_save, &QPushButton::clicked, this, [this] { saveClick(); });
     const QDate today = appclock::today();
     setRange(today.addMonths(-1), today);
+}
+
+void PassageChart::keyPressEvent(QKeyEvent *event)
+{
+    // A window of the program's own: Esc closes it, as it does a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PassageChart::setRange(const QDate &from, const QDate &to)

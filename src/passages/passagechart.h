@@ -2,7 +2,7 @@
 // The chart window "进出统计图表": passages per day (in and out) over a chosen range, from the
 // passage archive, and the cards whose validity ends in each of the next twelve months, from
 // the owner archive; saved as a PNG picture. The counts come from passages/passagearchive.h;
-// the window only draws them.
+// the window only draws them. Esc closes it.
 #include <QDate>
 #include <QList>
 #include <QWidget>
@@ -32,6 +32,9 @@ public:
     // What the charts show now (tests read the drawn series back through the chart views).
     QChartView *dailyView() const { return m_dailyView; }
     QChartView *expiringView() const { return m_expiringView; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void drawDaily(const QList<passagearchive::DayCount> &days);

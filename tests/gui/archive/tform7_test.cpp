@@ -936,6 +936,39 @@ TEST_F(CardHistoryTest, OnlyAnAdministratorDeletesTheHistoryOfOneCard)
     EXPECT_EQ(chainWarning(w), QString());
 }
 
+// Esc closes the window wherever the focus is in it; the 结果 column shows the whole outcome
+// of a refused save.
+TEST_F(CardHistoryTest, EscClosesTheWindowAndTheOutcomeIsShownWhole)
+{
+    const QString refused = texts::db::history::NotSaved.arg(
+        QStringLiteral("UNIQUE constraint failed: CZdata.卡片内码"));
+    cardlog::append(*Datafrm->con, {texts::db::history::DuplicateRefused,
+                                    QStringLiteral("DEADBEEF"),
+                                    {},
+                                    {},
+                                    {},
+                                    {},
+                                    {},
+                                    refused});
+    for (const char *focus : {"histCard", "histGrid"}) {
+        SCOPED_TRACE(focus);
+        CardHistoryWindow *w = openHistoryOf(QStringLiteral("DEADBEEF"));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        auto *grid = testsupport::find<QTableView>(w, "histGrid");
+        const int outcome = 11;
+        ASSERT_EQ(grid->model()->headerData(outcome, Qt::Horizontal).toString(),
+                  QStringLiteral("结果"));
+        ASSERT_EQ(grid->model()->index(0, outcome).data().toString(), refused);
+        EXPECT_GT(grid->columnWidth(outcome), grid->fontMetrics().horizontalAdvance(refused));
+
+        auto *target = testsupport::find<QWidget>(w, focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+    }
+}
+
 // Someone dropped the file's triggers and changed, removed or added rows: opening the window names
 // the first row where the history no longer fits, and the window works as before.
 struct Tampering

@@ -27,6 +27,7 @@
 #include "smalldisk.h"
 #include "testsupport.h"
 
+#include <QAbstractAxis>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -38,6 +39,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -980,6 +983,27 @@ TEST_F(PassageWindow, TheChartWindowCountsDaysAndExpiringCardsAndSavesAPicture)
     EXPECT_EQ(control<QLabel>(chart, "lblChartSummary")->text(),
               A::ChartSummary.arg(1).arg(2).arg(2));
 
+    // The count axis's title is drawn level above the axis, whole: turned by 90 degrees Qt
+    // Charts shortened it to "⋮".
+    for (QChartView *view : {chart->dailyView(), chart->expiringView()}) {
+        const QList<QAbstractAxis *> counts = view->chart()->axes(Qt::Vertical);
+        ASSERT_EQ(counts.size(), 1);
+        EXPECT_FALSE(counts.first()->isTitleVisible());
+        QGraphicsSimpleTextItem *title = nullptr;
+        for (QGraphicsItem *item : view->scene()->items())
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item);
+                text && text->text() == A::AxisCount)
+                title = text;
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->isVisible());
+        EXPECT_EQ(title->sceneTransform().isRotating(), false);
+        const QRectF area = view->chart()->plotArea();
+        QTRY_VERIFY(title->sceneBoundingRect().bottom() <= area.top() &&
+                    title->sceneBoundingRect().top() >= 0);
+        EXPECT_LE(title->sceneBoundingRect().left(), area.left());
+        EXPECT_GE(title->sceneBoundingRect().right(), area.left());
+    }
+
     const QString png = dir.path(QStringLiteral("chart"));
     expectFile(png);
     QTest::mouseClick(control<QPushButton>(chart, "btnChartSave"), Qt::LeftButton);
@@ -989,7 +1013,11 @@ TEST_F(PassageWindow, TheChartWindowCountsDaysAndExpiringCardsAndSavesAPicture)
     EXPECT_GT(picture.height(), 300);
     EXPECT_EQ(control<QLabel>(chart, "lblChartSummary")->text(),
               A::Saved.arg(png + QStringLiteral(".png")));
-    chart->close();
+    // Esc closes the window, also from its date field.
+    QWidget *from = control<QDateTimeEdit>(chart, "dtpChartFrom");
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Escape);
+    EXPECT_FALSE(chart->isVisible());
 }
 
 } // namespace

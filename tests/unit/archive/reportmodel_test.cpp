@@ -220,4 +220,66 @@ TEST(ReportPages, TextsAreCutAtTheRightMarginOnWholeCharacters)
     EXPECT_NE(find(pages[0], QStringLiteral("短址")), nullptr);
 }
 
+// The card history's printed rows: every column of the window, two lines a row, and the
+// outcome of a refused save whole (it used to be cut at the right margin).
+TEST(ReportPages, HistoryRowsPrintEveryColumnOnTwoLines)
+{
+    sheet::StringTable t(
+        {QStringLiteral("序号"), QStringLiteral("操作时间"), QStringLiteral("操作员"),
+         QStringLiteral("操作"), QStringLiteral("卡片内码"), QStringLiteral("车辆编号"),
+         QStringLiteral("车牌号码"), QStringLiteral("原有效期限"), QStringLiteral("新有效期限"),
+         QStringLiteral("原卡片状态"), QStringLiteral("新卡片状态"), QStringLiteral("门组"),
+         QStringLiteral("结果")},
+        {});
+    const QString refused = QStringLiteral("未保存：UNIQUE constraint failed: CZdata.卡片内码");
+    const QString full = QStringLiteral("未保存：磁盘已满，数据未能保存。请清理磁盘后再试。\n"
+                                        "（database or disk is full）");
+    for (int i = 0; i < 50; ++i)
+        t.rows << QStringList{QString::number(i + 1),
+                              QStringLiteral("2026-03-05 09:%1:00").arg(i, 2, 10, QLatin1Char('0')),
+                              QStringLiteral("张管理"),
+                              i == 0 ? QStringLiteral("卡片挂失") : QStringLiteral("重复发卡被拒"),
+                              QStringLiteral("AAAA%1").arg(i, 4, 10, QLatin1Char('0')),
+                              QString::number(1001 + i),
+                              QStringLiteral("京A%1").arg(10000 + i),
+                              QStringLiteral("2025年01月01日"),
+                              QStringLiteral("2026年12月31日"),
+                              QStringLiteral("已启用"),
+                              QStringLiteral("已挂失"),
+                              QStringLiteral("1,2,3,4,5,6,7,8"),
+                              i == 1 ? full : refused};
+    const report::Layout layout = report::historyLayout();
+    const QVector<Page> pages = report::paginate(layout, t, fakeWidth);
+    ASSERT_EQ(pages.size(), report::pageCount(50, 2));
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_EQ(pages[0].rowCount, report::rowsOnFirstPage(2));
+    EXPECT_EQ(pages[1].firstRow, report::rowsOnFirstPage(2));
+    EXPECT_LT(report::rowsOnFirstPage(2), report::rowsOnFirstPage());
+
+    const Page &first = pages[0];
+    for (const char *caption : {"车辆编号", "车牌号码", "原卡片状态", "新卡片状态", "结果"})
+        EXPECT_NE(find(first, QString::fromUtf8(caption)), nullptr) << caption;
+    const PlacedText *vehicle = find(first, QStringLiteral("1001"));
+    const PlacedText *plate = find(first, QStringLiteral("京A10000"));
+    const PlacedText *outcome = find(first, refused);
+    ASSERT_TRUE(vehicle && plate && outcome);
+    EXPECT_EQ(textsOf(first).count(QStringLiteral("已挂失")), first.rowCount);
+    EXPECT_DOUBLE_EQ(plate->y, vehicle->y);
+    EXPECT_NEAR(outcome->y, vehicle->y + 5.3, 1e-9) << "on the row's second line";
+    // The long outcome whole, on one line.
+    EXPECT_NE(find(first, QString(full).replace(QLatin1Char('\n'), QLatin1Char(' '))), nullptr)
+        << textsOf(first).join(u'|').toStdString();
+    // Rows do not overlap, and nothing runs past the margins.
+    const PlacedText *next = find(first, QStringLiteral("1002"));
+    ASSERT_TRUE(next);
+    EXPECT_NEAR(next->y, vehicle->y + 2 * 5.3, 1e-9);
+    for (const Page &p : pages)
+        for (const PlacedText &text : p.texts) {
+            EXPECT_LE(text.y + 5.3, report::PrintableHeight / 10.0) << text.text.toStdString();
+            EXPECT_LE(text.x + fakeWidth(text.text, text.pointSize, text.bold),
+                      report::PrintableWidth / 10.0 + 1e-9)
+                << text.text.toStdString();
+        }
+}
+
 } // namespace

@@ -340,13 +340,15 @@ TEST_F(CardLogTest, AChangeFromOutsideStaysVisibleAfterADeletionAndIsNamedInChin
 {
     for (const char *card : {"AAAA0001", "BBBB0002", "CCCC0003", "AAAA0001", "BBBB0002"})
         write("2026-03-01 08:00:00", "甲", card);
-    tamper(QStringLiteral("update CardLog set 操作员 = '乙' where 序号 = 3"));
+    tamper(QStringLiteral("update CardLog set 操作员 = '乙' where 序号 = 3;"
+                          "insert into CardLogRemoval values ('CCCC0003');"));
     {
-        // The next start puts the triggers back.
+        // The next start puts the triggers back and lets the card go.
         db::Handle h = db::openDatabase(file, QString::fromLatin1(db::DatabasePassword));
         schema::migrate(h.get());
     }
     EXPECT_THROW(exec(QStringLiteral("update CardLog set 操作员 = '丙' where 序号 = 3")), DbError);
+    EXPECT_THROW(exec(QStringLiteral("delete from CardLog where 序号 = 3")), DbError);
     EXPECT_EQ(cardlog::deleteHistoryOf(con, QStringLiteral("AAAA0001")), 2);
     const std::optional<cardlog::ChainBreak> found = firstBreak();
     ASSERT_TRUE(found);
