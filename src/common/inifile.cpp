@@ -74,10 +74,15 @@ bool IniFile::readBool(const QString &section, const QString &key, bool defaultV
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    // The section readString() reads, the first of the name when a file edited by hand names
+    // it twice.
     Section *target = nullptr;
-    for (Section &s : m_sections)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
+    for (Section &s : m_sections) {
+        if (s.name.compare(section, Qt::CaseInsensitive) == 0) {
             target = &s;
+            break;
+        }
+    }
     if (!target) {
         m_sections.append(Section{section, {}});
         target = &m_sections.last();

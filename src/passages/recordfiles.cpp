@@ -60,6 +60,38 @@ QByteArray gbkOfUtf8(const QByteArray &utf8)
     return gbk::encode(text);
 }
 
+// Only NULs that end a line (or the text) go: inside a line a NUL is a byte like any other, and
+// dropping it would shift every fixed position after it.
+QByteArray withoutEndingNuls(const QByteArray &raw)
+{
+    QByteArray text;
+    text.reserve(raw.size());
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n;) {
+        if (raw.at(i) != '\0') {
+            text.append(raw.at(i++));
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && raw.at(end) == '\0')
+            ++end;
+        const bool endsLine = end == n || raw.at(end) == '\r' || raw.at(end) == '\n';
+        if (!endsLine)
+            text.append(raw.constData() + i, end - i);
+        i = end;
+    }
+    return text;
+}
+
+// A line of a UTF-8 file in GBK, without the NULs that end it once converted.
+QByteArray gbkLineOfUtf8(const QByteArray &utf8)
+{
+    QByteArray line = gbkOfUtf8(utf8);
+    while (line.endsWith('\0'))
+        line.chop(1);
+    return line;
+}
+
 // Name order that does not depend on the file system or the locale.
 void sortByName(QFileInfoList &entries)
 {
@@ -242,27 +274,18 @@ QList<QByteArray> splitLines(const QByteArray &text)
 QByteArray recordText(const QByteArray &raw)
 {
     static const QByteArray bom("\xEF\xBB\xBF");
-    // Only NULs that end a line (or the file) go: inside a line a NUL is a byte like any other,
-    // and dropping it would shift every fixed position after it.
-    QByteArray text;
-    text.reserve(raw.size());
-    const qsizetype n = raw.size();
-    for (qsizetype i = 0; i < n;) {
-        if (raw.at(i) != '\0') {
-            text.append(raw.at(i++));
-            continue;
-        }
-        qsizetype end = i;
-        while (end < n && raw.at(end) == '\0')
-            ++end;
-        const bool endsLine = end == n || raw.at(end) == '\r' || raw.at(end) == '\n';
-        if (!endsLine)
-            text.append(raw.constData() + i, end - i);
-        i = end;
-    }
-    if (text.startsWith(bom))
-        text = gbkOfUtf8(text.mid(bom.size()));
-    return text;
+    const QByteArray text = withoutEndingNuls(raw);
+    if (!text.startsWith(bom))
+        return text;
+    // Saved as UTF-8: line by line, as RecordLineReader converts it, so that a line holding a
+    // byte-order mark alone stays a line between its line ends.
+    QList<QByteArray> lines = splitLines(text.mid(bom.size()));
+    for (QByteArray &line : lines)
+        line = gbkLineOfUtf8(line);
+    // A last line without an end that holds nothing once converted is no line.
+    if (!lines.isEmpty() && lines.last().isEmpty() && !text.endsWith('\r') && !text.endsWith('\n'))
+        lines.removeLast();
+    return joinLines(lines);
 }
 
 bool matchesRecordPattern(const QString &name)
@@ -294,7 +317,7 @@ QStringList findRecordFiles(const QString &folder)
 void RecordLineReader::endLine(const LineSink &sink)
 {
     if (m_utf8)
-        sink(gbkOfUtf8(m_line));
+        sink(gbkLineOfUtf8(m_line));
     else
         sink(m_line);
     m_line.truncate(0);
@@ -373,9 +396,9 @@ void RecordLineReader::finish(const LineSink &sink)
     if (!m_started && m_bomMatched > 0 && m_bomMatched < 3)
         m_line.append("\xEF\xBB\xBF", m_bomMatched);
     if (m_utf8) {
-        // The whole text is converted before it is split (recordText): a last line without an
-        // end that holds nothing once converted (a byte-order mark alone) is no line.
-        const QByteArray last = gbkOfUtf8(m_line);
+        // As in recordText(): a last line without an end that holds nothing once converted (a
+        // byte-order mark alone) is no line.
+        const QByteArray last = gbkLineOfUtf8(m_line);
         if (!last.isEmpty())
             sink(last);
     } else if (!m_line.isEmpty()) {

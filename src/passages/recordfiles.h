@@ -94,7 +94,8 @@ QList<QByteArray> splitLines(const QByteArray &text);
 // The text of a record file's raw bytes: NUL bytes that end a line or the file are dropped (a
 // stick pulled while the controller wrote leaves a NUL-padded tail); a NUL inside a line stays,
 // so the fixed positions after it hold. A file that starts with the UTF-8 byte-order
-// mark was saved by an editor as UTF-8 and is converted to GBK.
+// mark was saved by an editor as UTF-8 and is converted to GBK line by line (its lines then end
+// in CR LF; a further byte-order mark, which GBK has not, goes).
 QByteArray recordText(const QByteArray &raw);
 
 // True for a name that matches "*.txt" without regard to case.

@@ -136,6 +136,21 @@ TEST_F(IniFileTest, RoundTripKeepsOtherSectionsAndValues)
               QStringLiteral("1"));
 }
 
+// A file edited by hand may name a section twice (in any case): a value written goes where it
+// is read from, the first of them, and reads back so after saving.
+TEST_F(IniFileTest, AValueWrittenToASectionNamedTwiceReadsBack)
+{
+    const QString p = write("[Backup]\nKeep=5\n[backup]\nFailureShown=2026-12-10\n");
+    IniFile ini(p);
+    ini.writeInteger(QStringLiteral("BACKUP"), QStringLiteral("Keep"), 7);
+    ini.writeString(QStringLiteral("Backup"), QStringLiteral("MaxMB"), QStringLiteral("500"));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("backup"), QStringLiteral("Keep"), 0), 7);
+    ASSERT_TRUE(ini.save());
+    const IniFile back(p);
+    EXPECT_EQ(back.readInteger(QStringLiteral("Backup"), QStringLiteral("Keep"), 0), 7);
+    EXPECT_EQ(back.readInteger(QStringLiteral("Backup"), QStringLiteral("MaxMB"), 0), 500);
+}
+
 TEST_F(IniFileTest, SaveReportsAnUnwritableFile)
 {
     const QString p = dir.filePath(QStringLiteral("blocked"));

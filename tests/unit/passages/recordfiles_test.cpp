@@ -200,7 +200,12 @@ TEST(RecordLines, Utf8FilesGiveTheSameLinesWholeAndInPieces)
         {bom + "a\r\n" + bom, {"a"}},
         {bom + "a\r\n" + bom + "b", {"a", "b"}},
         {bom + "a" + bom + "b\n", {"ab"}},
+        // A NUL that ends its line once the mark after it is gone goes too.
+        {bom + QByteArray("\0", 1) + bom + QByteArray("\0", 1), {}},
+        {bom + QByteArray("a\0", 2) + bom + "\r\n" + QByteArray("b\0", 2) + bom + "c",
+         {"a", QByteArray("b\0c", 3)}},
         {bom + "\xE5\xBC\xA0\n" + bom + bom + "\xE4\xB8\x89", {"\xD5\xC5", "\xC8\xFD"}},
+        {bom + "a\r" + bom + "\nb", {"a", "", "b"}}, // a line of a mark alone is a line
     };
     for (const auto &c : cases) {
         const std::string where = c.raw.toHex(' ').toStdString();

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,20 @@ uint64_t next()
     return state;
 }
 
+// The input being run, printed when a rule breaks (abort), as libFuzzer keeps it.
+QByteArray current;
+
+void printInput(int signo)
+{
+    std::fprintf(stderr, "input (%zu bytes, hex): %s\n", size_t(current.size()),
+                 current.toHex().constData());
+    std::signal(signo, SIG_DFL);
+    std::raise(signo);
+}
+
 void run(const QByteArray &input)
 {
+    current = input;
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.constData()),
                            size_t(input.size()));
 }
@@ -36,6 +49,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const long runs = std::strtol(argv[1], nullptr, 10);
+    std::signal(SIGABRT, printInput);
     QList<QByteArray> corpus;
     for (int i = 2; i < argc; ++i) {
         const QDir dir(QString::fromLocal8Bit(argv[i]));
