@@ -232,27 +232,32 @@ TEST(Program, StartsAndKeepsRunningOnAReadyDirectory)
     p.waitForFinished();
 }
 
+// A new program directory whose database is large (about 30 MB of passages) with half its pages
+// free: the login window backs it up, then compacts it. Returns the database file.
+QString largeDatabaseWithHalfItsPagesFree(testsupport::TempProgramDir &dir)
+{
+    EXPECT_EQ(run({QStringLiteral("--dir"), dir.root(), QStringLiteral("--create-database"),
+                   QStringLiteral("--admin-name"), QStringLiteral("admin"),
+                   QStringLiteral("--admin-password"), QStringLiteral("admin123")})
+                  .code,
+              0);
+    const QString data = dir.path(QStringLiteral("Data/Data.mdb"));
+    db::Handle h = db::openDatabase(data, QString::fromLatin1(db::DatabasePassword));
+    db::exec(h.get(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                     "WHERE i<60000) INSERT INTO CRJL(卡片内码,记录原文) "
+                                     "SELECT printf('%08X',i), hex(randomblob(500)) FROM n;"
+                                     "DELETE FROM CRJL WHERE 序号 <= 30000;"));
+    return data;
+}
+
 // The program killed while the login window writes its backup before compacting: nothing is left
 // under a backup's name and the database is untouched; the next start removes the killed copy,
 // writes the backup and compacts.
 TEST(Program, KilledDuringAnAutomaticBackupKeepsNoPartialBackup)
 {
     testsupport::TempProgramDir dir;
-    ASSERT_EQ(run({QStringLiteral("--dir"), dir.root(), QStringLiteral("--create-database"),
-                   QStringLiteral("--admin-name"), QStringLiteral("admin"),
-                   QStringLiteral("--admin-password"), QStringLiteral("admin123")})
-                  .code,
-              0);
-    const QString data = dir.path(QStringLiteral("Data/Data.mdb"));
-    // A large archive with half its pages free: the login window backs it up, then compacts it.
-    {
-        db::Handle h = db::openDatabase(data, QString::fromLatin1(db::DatabasePassword));
-        db::exec(h.get(),
-                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
-                                "WHERE i<60000) INSERT INTO CRJL(卡片内码,记录原文) "
-                                "SELECT printf('%08X',i), hex(randomblob(500)) FROM n;"
-                                "DELETE FROM CRJL WHERE 序号 <= 30000;"));
-    }
+    QString data;
+    ASSERT_NO_FATAL_FAILURE(data = largeDatabaseWithHalfItsPagesFree(dir));
     const auto bytes = [&] {
         QFile f(data);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -319,20 +324,8 @@ TEST(Program, KilledDuringAnAutomaticBackupKeepsNoPartialBackup)
 TEST(Program, EndsAtOnceOnSigtermDuringTheLoginWindowsBackupAndLeavesNoCopy)
 {
     testsupport::TempProgramDir dir;
-    ASSERT_EQ(run({QStringLiteral("--dir"), dir.root(), QStringLiteral("--create-database"),
-                   QStringLiteral("--admin-name"), QStringLiteral("admin"),
-                   QStringLiteral("--admin-password"), QStringLiteral("admin123")})
-                  .code,
-              0);
-    const QString data = dir.path(QStringLiteral("Data/Data.mdb"));
-    {
-        db::Handle h = db::openDatabase(data, QString::fromLatin1(db::DatabasePassword));
-        db::exec(h.get(),
-                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
-                                "WHERE i<60000) INSERT INTO CRJL(卡片内码,记录原文) "
-                                "SELECT printf('%08X',i), hex(randomblob(500)) FROM n;"
-                                "DELETE FROM CRJL WHERE 序号 <= 30000;"));
-    }
+    QString data;
+    ASSERT_NO_FATAL_FAILURE(data = largeDatabaseWithHalfItsPagesFree(dir));
     const auto bytes = [&] {
         QFile f(data);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

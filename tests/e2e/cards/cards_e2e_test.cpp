@@ -33,6 +33,16 @@ protected:
         ASSERT_SOON(simulatorLog().contains("reply 0500"), 30000);
         openTab(QStringLiteral("卡片管理"));
     }
+    // Batch issue with all gates and the given validity, started: the issuer has the command.
+    void startBatch(const QDate &validity)
+    {
+        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn14")));
+        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("edt15")));
+        ASSERT_TRUE(desk.pickDate(QStringLiteral("dtp1"), validity));
+        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn11")));
+        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn3")));
+        EXPECT_EQ(confirmBoxes(1), QSet<QString>{t::CommandSent});
+    }
 };
 
 // What the simulator wrote onto each card it issued: code → "YYYY-MM-DD groups GG".
@@ -196,12 +206,7 @@ TEST_F(CardProgram, ACardLaidJustBeforeIssuingEndsKeepsItsRecord)
     for (const auto &c : cases) {
         const QString route = QString::fromUtf8(c.route);
         SCOPED_TRACE(std::string(c.route) + " " + std::to_string(c.laidBeforeMs) + " ms");
-        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn14")));
-        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("edt15")));
-        ASSERT_TRUE(desk.pickDate(QStringLiteral("dtp1"), validity));
-        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn11")));
-        ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn3")));
-        EXPECT_EQ(confirmBoxes(1), QSet<QString>{t::CommandSent});
+        ASSERT_NO_FATAL_FAILURE(startBatch(validity));
         ASSERT_SOON(simulatorLog().count("IssueFrame") > expected, 5000);
         const auto button = desk.control(route);
         ASSERT_TRUE(route.startsWith(QLatin1String("btn")) ? button && button->enabled : true);
@@ -238,13 +243,7 @@ TEST_F(CardProgram, AnOutsideReaderReadsTheFileWhileABatchWaitsForItsNextCard)
     // from outside (a second station's report, the sqlcipher shell).
     logInToCardTab();
     ASSERT_TRUE(simulator("auto off\nlist", "plugged").contains(QStringLiteral("auto off")));
-    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn14")));
-    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("edt15")));
-    ASSERT_TRUE(
-        desk.pickDate(QStringLiteral("dtp1"), QDate(QDate::currentDate().year() + 1, 6, 30)));
-    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn11")));
-    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn3")));
-    EXPECT_EQ(confirmBoxes(1), QSet<QString>{t::CommandSent});
+    ASSERT_NO_FATAL_FAILURE(startBatch(QDate(QDate::currentDate().year() + 1, 6, 30)));
     ASSERT_SOON(simulatorLog().count("IssueFrame") >= 1, 5000);
     simulator("card\nlist", "plugged");
     ASSERT_EQ(rowsSoon(QStringLiteral("select count(*) from CZdata;"), {"1"}, 15000),
@@ -266,13 +265,7 @@ TEST_F(CardProgram, TheEndOfTheSessionMidBatchKeepsEveryCardWritten)
     logInToCardTab();
     ASSERT_TRUE(simulator("batch 40\nauto-delay 300\nlist", "plugged")
                     .contains(QStringLiteral("batch 40)")));
-    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn14")));
-    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("edt15")));
-    ASSERT_TRUE(
-        desk.pickDate(QStringLiteral("dtp1"), QDate(QDate::currentDate().year() + 1, 6, 30)));
-    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn11")));
-    ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn3")));
-    EXPECT_EQ(confirmBoxes(1), QSet<QString>{t::CommandSent});
+    ASSERT_NO_FATAL_FAILURE(startBatch(QDate(QDate::currentDate().year() + 1, 6, 30)));
     ASSERT_SOON(simulatorLog().count("written") >= 6, 30000);
     ::kill(desk.program().processId(), SIGTERM);
     ASSERT_TRUE(desk.program().waitForFinished(30000));
