@@ -69,7 +69,9 @@ const struct
     const char *field;
     int width;
 } GridColumns[] = {{"序号", 53},      {"卡片内码", 112}, {"车主姓名", 134}, {"车牌号码", 133},
-                   {"进出时间", 208}, {"进出状态", 103}, {"读卡地址", 79}};
+                   {"进出时间", 208}, {"进出状态", 103}, {"读卡地址", 79},
+                   // Only the passage archive's rows carry it; hidden for the day's records.
+                   {"时间异常", 96}};
 
 // Centres the values of the grid; the titles are centred by the header. Rows of the passage
 // archive whose time is not to be trusted are tinted, the reason in their tooltip.
@@ -224,6 +226,14 @@ void TForm10::buildWindow()
         for (int i = 0; i < int(std::size(GridColumns)); ++i)
             if (qstrcmp(GridColumns[i].field, wide) == 0)
                 DBFLGrid->horizontalHeader()->setSectionResizeMode(i, QHeaderView::Stretch);
+    const auto showFlagColumn = [this] {
+        const int flagColumn = int(std::size(GridColumns)) - 1;
+        const Query *q = Datafrm ? Datafrm->QryJL1 : nullptr;
+        DBFLGrid->setColumnHidden(flagColumn,
+                                  !q || !q->fieldNames().contains(QStringLiteral("时间异常")));
+    };
+    connect(DBFLGridModel, &QAbstractItemModel::modelReset, this, showFlagColumn);
+    showFlagColumn();
     connect(DBFLGridModel, &QueryTableModel::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             DBFLGrid->selectRow(row);

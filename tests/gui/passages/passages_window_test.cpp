@@ -140,6 +140,7 @@ protected:
 
     // What the grid shows, one row per line:
     // 序号|卡片内码|车主姓名|车牌号码|进出时间|进出状态|读卡地址.
+    // The grid's rows as the operator sees them: the columns shown.
     QStringList grid() const
     {
         const QAbstractItemModel *m = form->DBFLGrid->model();
@@ -147,7 +148,8 @@ protected:
         for (int r = 0; r < m->rowCount(); ++r) {
             QStringList cells;
             for (int c = 0; c < m->columnCount(); ++c)
-                cells << m->index(r, c).data().toString();
+                if (!form->DBFLGrid->isColumnHidden(c))
+                    cells << m->index(r, c).data().toString();
             out << cells.join(QLatin1Char('|'));
         }
         return out;
@@ -871,12 +873,14 @@ TEST_F(PassageWindow, TheArchiveIsSearchedOverMonthsExportedPrintedAndItsFlagged
     to->setDate(QDate(2014, 2, 28));
     auto *search = control<QPushButton>(form.get(), "btnArchiveSearch");
     QTest::mouseClick(search, Qt::LeftButton);
+    // The archive's rows show why a time is not trusted in a column of its own.
     const QStringList all = {
-        QStringLiteral("0|ABCDEF12|张三 |京A12345 |2013年11月20日08:00分|进|01"),
-        QStringLiteral("3|12345678|李四 |沪B67890 |2014年01月15日09:00分|进|01"),
-        QStringLiteral("1|ABCDEF12|张三 |京A12345 |2014年02月01日08:00分|进|01"),
-        QStringLiteral("2|ABCDEF12|张三 |京A12345 |2014年02月01日18:00分|出|01"),
-        QStringLiteral("5|12345678|李四 |沪B67890 |2014年02月02日07:00分|出|02"),
+        QStringLiteral("0|ABCDEF12|张三 |京A12345 |2013年11月20日08:00分|进|01|"),
+        QStringLiteral("3|12345678|李四 |沪B67890 |2014年01月15日09:00分|进|01|") +
+            A::FlagOutOfOrder,
+        QStringLiteral("1|ABCDEF12|张三 |京A12345 |2014年02月01日08:00分|进|01|"),
+        QStringLiteral("2|ABCDEF12|张三 |京A12345 |2014年02月01日18:00分|出|01|"),
+        QStringLiteral("5|12345678|李四 |沪B67890 |2014年02月02日07:00分|出|02|"),
     };
     const auto withoutNumbers = [](QStringList rows) {
         for (QString &r : rows)
