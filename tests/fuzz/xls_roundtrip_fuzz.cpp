@@ -173,8 +173,9 @@ Cells readXls(const QByteArray &file)
             FUZZ_CHECK(u16(stream, bof) == 0x0809 && u16(stream, bof + 6) == 0x0010);
         }
         at += 4 + length;
-        if (type == 0x000A && at < stream.size() && u16(stream, at) == 0)
-            break; // the padding after the sheet's EOF
+        // The padding after the sheet's EOF (the stream is never shorter than the cutoff).
+        if (type == 0x000A && stream.mid(at).count('\0') == stream.size() - at)
+            break;
     }
     QList<QString> shared;
     Cells cells;
