@@ -10,6 +10,7 @@
 
 #include <QDir>
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -199,9 +200,6 @@ void PassageImport::begin(const QString &databaseFile, const QString &password)
         passagearchive::minutesOf(appclock::now()),
         [w = writer.get()](QByteArrayView address) { return w->archivedLatest(address); });
     m_writer = std::move(writer);
-    m_sinceBegin.start();
-    m_rowsInTransaction = 0;
-    m_transactionRows = FirstTransactionRows;
     db::setLockHolder([this] { return yieldLock(); });
     m_holdsLock = true;
     m_done = 0;
@@ -211,6 +209,7 @@ void PassageImport::begin(const QString &databaseFile, const QString &password)
     m_committedArchived = m_committedAlreadyArchived = 0;
     m_notPassages = m_committedNotPassages = 0;
     m_failure.clear();
+    m_firstRowsCommitted = false;
     m_stopRequested = false;
     m_running = true;
     m_timer->start();
@@ -286,19 +285,15 @@ bool PassageImport::yieldLock()
 
 void PassageImport::runSlice()
 {
-    // The transaction stays open over turns of the event loop and is committed every
-    // CommitEveryMs, or once it holds m_transactionRows rows (doubling from one transaction to
-    // the next). The owner record of a card the issuer has just
-    // written, an account or the issuer password is saved from the event loop on this same
-    // thread: its connection asks for the lock, and the wait commits this transaction at once
-    // (db::setLockHolder), so that it never waits for the import.
+    // The transaction stays open over turns of the event loop until the import ends. The owner
+    // record of a card the issuer has just written, an account or the issuer password is saved
+    // from the event loop on this same thread: its connection asks for the lock, and the wait
+    // commits this transaction at once (db::setLockHolder), so that it never waits for the
+    // import; the next slice begins a new one.
     qint64 total = m_lineCount;
-    if (m_done < total && !m_stopRequested && !m_writer->inTransaction) {
-        if (!m_writer->beginSlice())
-            return; // another program holds the file for a moment: the next turn tries again
-        m_sinceBegin.start();
-        m_rowsInTransaction = 0;
-    }
+    if (m_done < total && !m_stopRequested && !m_writer->inTransaction &&
+        !m_writer->beginSlice())
+        return; // another program holds the file for a moment: the next turn tries again
     QElapsedTimer slice;
     slice.start();
     while (m_done < total && !m_stopRequested && m_writer->failure.isEmpty()) {
@@ -316,20 +311,16 @@ void PassageImport::runSlice()
                 ++(m_writer->archivedNew ? m_archived : m_alreadyArchived);
         }
         ++m_done;
-        ++m_rowsInTransaction;
         if ((m_done & 63) == 0 && slice.elapsed() >= SliceMs)
             break;
     }
-    const auto ended = [&] {
-        return !m_writer->failure.isEmpty() || m_stopRequested || m_done >= total;
-    };
-    if (!ended() &&
-        (m_sinceBegin.elapsed() >= CommitEveryMs || m_rowsInTransaction >= m_transactionRows)) {
+    const bool ended = !m_writer->failure.isEmpty() || m_stopRequested || m_done >= total;
+    if (!ended && !m_firstRowsCommitted && m_done >= FirstTransactionRows) {
+        m_firstRowsCommitted = true;
         commitTransaction();
-        m_transactionRows *= 2;
     }
     emit progress(m_done);
-    if (ended())
+    if (ended)
         finish(m_stopRequested || !m_writer->failure.isEmpty());
 }
 

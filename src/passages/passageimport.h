@@ -2,13 +2,21 @@
 // Stores record lines as CRJL rows. The import holds a connection of its own to the database file
 // and writes through one prepared statement, so that nothing done to the shared connection
 // meanwhile (a tab that releases the file) can leave it half-done. It works in slices of a few
-// milliseconds from the event loop, so the windows stay responsive; its transaction spans
-// slices and is committed every second, or sooner while it is young (see CommitEveryMs). The other
-// writers of the process (the owner record of a card just written, accounts, the issuer password)
-// never wait for it: a connection of the process that waits for the file has the import's
-// transaction committed at once. Progress is reported after each slice. Stopped or destroyed early,
-// or killed, the import leaves the rows of the transactions committed so far; the passage window
-// empties the table when it is shown again.
+// milliseconds from the event loop, so the windows stay responsive.
+//
+// After its first few rows (FirstTransactionRows) the import is one transaction. The archive's
+// indexes take card codes and plates in the order the controllers wrote them, everywhere at once: a commit writes out (and
+// encrypts) every index page touched since the one before, so committing as the import goes
+// makes each commit cost as much as the archive is large, and the import slow down as the archive
+// grows. In one transaction each page is written about once, whatever the archive's size; the
+// connection's page cache bounds the memory (the engine writes pages out early when it is full).
+// The other writers of the process (the owner record of a card just written, accounts, the
+// issuer password) never wait for it: a connection of the process that waits for the file has
+// the import's rows so far committed at once, and the import goes on in a new transaction.
+// Progress is reported after each slice. Stopped early or ended by a failure, the import keeps
+// what it stored up to then; killed, it leaves the file as the last commit left it (the journal
+// undoes the rest), and the stick can be imported again: the archive keeps no passage twice.
+// The passage window empties CRJL when it is shown again.
 //
 // Each row stored in CRJL is also kept in the passage archive CRJLDA, in the same transaction
 // and with its time checked against the controller's clock (passages/passagearchive.h); a row
@@ -16,7 +24,6 @@
 // it is stored in CRJL only, and counted.
 #include "passages/recordfiles.h"
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <memory>
@@ -30,11 +37,8 @@ class PassageImport : public QObject
 public:
     // Longest stretch of work before the event loop gets its turn again.
     static constexpr int SliceMs = 15;
-    // A transaction is committed after this long, or when it holds as many rows as the one
-    // before it twice over (the first FirstTransactionRows), whichever comes first, and at once
-    // when another connection of the process waits for the file. The first small ones find a
-    // full disk early; the growing ones keep the cost of committing small.
-    static constexpr int CommitEveryMs = 1000;
+    // The first rows are committed on their own, so that a full disk or a file that cannot be
+    // written shows at once rather than when the page cache first overflows.
     static constexpr int FirstTransactionRows = 4096;
 
     explicit PassageImport(QObject *parent = nullptr);
@@ -101,9 +105,7 @@ private:
     int m_committedAlreadyArchived = 0;
     int m_notPassages = 0;
     int m_committedNotPassages = 0;
-    int m_rowsInTransaction = 0;
-    int m_transactionRows = FirstTransactionRows;
-    QElapsedTimer m_sinceBegin;
+    bool m_firstRowsCommitted = false;
     bool m_lastCommitOk = true;
     bool m_holdsLock = false;
     QString m_failure;
