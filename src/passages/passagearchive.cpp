@@ -116,13 +116,16 @@ ControllerClocks::ControllerClocks(qint64 nowMinutes, ArchivedLatest archived)
     , m_archived(std::move(archived))
 {}
 
-TimeFlag ControllerClocks::check(QByteArrayView address, QByteArrayView timeUtf8)
+TimeFlag ControllerClocks::check(QByteArrayView address, QByteArrayView timeUtf8,
+                                 std::optional<qint64> *minutesRead)
 {
     const QByteArray key = address.toByteArray();
     auto it = m_latest.find(key);
     if (it == m_latest.end())
         it = m_latest.insert(key, m_archived ? m_archived(address) : std::nullopt);
     const std::optional<qint64> minutes = passageMinutes(timeUtf8);
+    if (minutesRead)
+        *minutesRead = minutes;
     const TimeFlag flag = timeFlag(minutes, m_now, *it);
     // Only a sound time moves the controller's clock on: one row from 2099 must not make every
     // later row look out of order.

@@ -53,7 +53,9 @@ class ControllerClocks
 public:
     using ArchivedLatest = std::function<std::optional<qint64>(QByteArrayView address)>;
     ControllerClocks(qint64 nowMinutes, ArchivedLatest archived);
-    TimeFlag check(QByteArrayView address, QByteArrayView timeUtf8);
+    // The row's flag; `minutes` receives its time as passageMinutes() reads it.
+    TimeFlag check(QByteArrayView address, QByteArrayView timeUtf8,
+                   std::optional<qint64> *minutes = nullptr);
 
 private:
     qint64 m_now;

@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/filewrite.h"
 #include "db/connection.h"
+#include "db/dberror.h"
 #include "passages/passagearchive.h"
 #include "passages/recordfiles.h"
 #include "passages/texts.h"
@@ -28,16 +29,17 @@ struct PassageImport::Writer
     db::Handle db;
     std::unique_ptr<db::Statement> insert;
     std::unique_ptr<db::Statement> archive;
+    std::unique_ptr<db::Statement> unstore;
     std::unique_ptr<db::Statement> latest;
     std::unique_ptr<passagearchive::ControllerClocks> clocks;
-    // What the last store() did in the archive: a new row, one it held already, or nothing (the
-    // line held no card code).
+    // What the last archiveRow() did: a new row in the archive, or one it held already.
     bool archivedNew = false;
-    bool notPassage = false;
     bool inTransaction = false;
-    // The first failure that no later line can get past (a full disk, a read-only file), in
-    // the operator's words; empty while there is none.
+    // The first failure that no later line can get past (a full disk, a read-only file, a
+    // working file that cannot be read), in the operator's words; empty while there is none.
     QString failure;
+    // The failure came from the database: what the open transaction wrote is given up.
+    bool databaseFailed = false;
 
     void noteFailure(int rc)
     {
@@ -49,6 +51,7 @@ struct PassageImport::Writer
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
         case SQLITE_NOMEM:
+            databaseFailed = true;
             if (failure.isEmpty())
                 failure = db::explained(QString::fromUtf8(sqlite3_errmsg(db.get())));
             break;
@@ -57,18 +60,26 @@ struct PassageImport::Writer
         }
     }
 
-    // Ends the open slice's transaction: its rows stay.
+    // Ends the open transaction: its rows stay. After a failure of the database it is rolled
+    // back instead, so that the working table and the archive keep the same rows; false then,
+    // and when the commit fails.
     bool commitSlice()
     {
         if (!inTransaction)
             return true;
         inTransaction = false;
+        if (databaseFailed) {
+            sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
         // A reader elsewhere (another program looking at the file) may hold it for a moment.
         sqlite3_busy_timeout(db.get(), CommitWaitMs);
         const int rc = sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             return true;
-        // The slice's rows are lost: whatever the reason, going on would lose the next ones too.
+        // The transaction's rows are lost: whatever the reason, going on would lose the next
+        // ones too.
+        databaseFailed = true;
         if (failure.isEmpty())
             failure = db::explained(QString::fromUtf8(sqlite3_errmsg(db.get())));
         sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -91,14 +102,16 @@ struct PassageImport::Writer
     {
         insert.reset();
         archive.reset();
+        unstore.reset();
         latest.reset();
         const bool ok = commitSlice();
         db.reset();
         return ok;
     }
 
-    // Stores one row; false when the engine refused it (the line is then abandoned).
-    bool store(const records::Utf8Row &row)
+    // Stores one row in CRJL: its number, or nullopt when the engine refused it (the line is
+    // then abandoned).
+    std::optional<qint64> store(const records::Utf8Row &row)
     {
         sqlite3_stmt *st = insert->get();
         int index = 1;
@@ -107,35 +120,31 @@ struct PassageImport::Writer
         for (const QByteArrayView value : row.values)
             sqlite3_bind_text(st, index++, value.data() ? value.data() : "", int(value.size()),
                               SQLITE_STATIC);
-        int rc = sqlite3_step(st);
+        const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) {
             noteFailure(rc);
-            return false;
+            return std::nullopt;
         }
-        // Junk (random bytes on the stick, a line cut short) stays out of the archive, which
-        // keeps what it takes for ever.
-        notPassage = !passagearchive::isCardCode(row.values[0]);
-        if (notPassage)
-            return true;
-        // The same row in the archive, with its time checked; one that is there already is
-        // ignored by the unique index and counted as such.
-        const QByteArrayView address = row.values[5];
-        const QString flag = passagearchive::flagText(clocks->check(address, row.values[3]));
-        const QByteArray flagUtf8 = flag.toUtf8();
+        return sqlite3_last_insert_rowid(db.get());
+    }
+
+    // Copies a stored CRJL row into the archive with its flag; a passage the archive holds
+    // already is ignored by the unique index (archivedNew false). False when the engine refused
+    // it: the CRJL row then goes too, as the two tables hold the same rows.
+    bool archiveRow(qint64 number, passagearchive::TimeFlag flag)
+    {
+        const QByteArray flagUtf8 = passagearchive::flagText(flag).toUtf8();
         sqlite3_stmt *ar = archive->get();
-        index = 1;
-        for (const QByteArrayView value : row.values)
-            sqlite3_bind_text(ar, index++, value.data() ? value.data() : "", int(value.size()),
-                              SQLITE_STATIC);
-        sqlite3_bind_text(ar, index, flagUtf8.constData(), int(flagUtf8.size()), SQLITE_STATIC);
-        rc = sqlite3_step(ar);
+        sqlite3_bind_text(ar, 1, flagUtf8.constData(), int(flagUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(ar, 2, number);
+        const int rc = sqlite3_step(ar);
         sqlite3_reset(ar);
         if (rc != SQLITE_DONE) {
-            // The CRJL row goes with it: the two tables hold the same rows.
             noteFailure(rc);
-            sqlite3_exec(db.get(), "DELETE FROM CRJL WHERE 序号 = last_insert_rowid()", nullptr,
-                         nullptr, nullptr);
+            sqlite3_bind_int64(unstore->get(), 1, number);
+            sqlite3_step(unstore->get());
+            sqlite3_reset(unstore->get());
             return false;
         }
         archivedNew = sqlite3_changes(db.get()) > 0;
@@ -156,6 +165,26 @@ struct PassageImport::Writer
         return out;
     }
 };
+
+namespace {
+
+// CRJL's column names as the file has them, quoted: the 8th to 10th are known by their place.
+QStringList workingTableColumns(sqlite3 *db)
+{
+    QStringList names;
+    db::Statement info(db, QStringLiteral("PRAGMA table_info(CRJL)"));
+    while (info.step())
+        names << QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 1)));
+    if (names.size() != 10)
+        throw DbError(QStringLiteral("CRJL has %1 columns, not 10").arg(names.size()));
+    for (QString &name : names)
+        name = QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+               QLatin1Char('"');
+    return names;
+}
+
+} // namespace
 
 PassageImport::PassageImport(QObject *parent)
     : QObject(parent)
@@ -188,11 +217,16 @@ void PassageImport::begin(const QString &databaseFile, const QString &password)
     // CRJL's columns by position: 序号 is numbered by the table, the other nine are the record's.
     writer->insert = std::make_unique<db::Statement>(
         writer->db.get(), QStringLiteral("INSERT INTO CRJL VALUES (NULL,?,?,?,?,?,?,?,?,?)"));
+    const QStringList working = workingTableColumns(writer->db.get());
     writer->archive = std::make_unique<db::Statement>(
         writer->db.get(),
         QStringLiteral("INSERT OR IGNORE INTO CRJLDA (卡片内码, 车主姓名, 车牌号码, 进出时间, "
-                       "进出状态, 读卡地址, 门号, 通道号, 记录原文, 时间异常) "
-                       "VALUES (?,?,?,?,?,?,?,?,?,?)"));
+                       "进出状态, 读卡地址, 门号, 通道号, 记录原文, 时间异常) SELECT ") +
+            working.mid(1).join(QLatin1Char(',')) + QStringLiteral(", ? FROM CRJL WHERE ") +
+            working.at(0) + QStringLiteral(" = ?"));
+    writer->unstore = std::make_unique<db::Statement>(
+        writer->db.get(),
+        QStringLiteral("DELETE FROM CRJL WHERE ") + working.at(0) + QStringLiteral(" = ?"));
     writer->latest = std::make_unique<db::Statement>(
         writer->db.get(), QStringLiteral("SELECT max(进出时间) FROM CRJLDA WHERE 读卡地址 = ? "
                                          "AND 时间异常 = ''"));
@@ -210,6 +244,9 @@ void PassageImport::begin(const QString &databaseFile, const QString &password)
     m_notPassages = m_committedNotPassages = 0;
     m_failure.clear();
     m_firstRowsCommitted = false;
+    m_toArchive.clear();
+    m_archivePos = 0;
+    m_archiving = false;
     m_stopRequested = false;
     m_running = true;
     m_timer->start();
@@ -290,12 +327,28 @@ void PassageImport::runSlice()
     // from the event loop on this same thread: its connection asks for the lock, and the wait
     // commits this transaction at once (db::setLockHolder), so that it never waits for the
     // import; the next slice begins a new one.
-    qint64 total = m_lineCount;
-    if (m_done < total && !m_stopRequested && !m_writer->inTransaction &&
-        !m_writer->beginSlice())
+    if (!m_writer->inTransaction && !m_writer->beginSlice())
         return; // another program holds the file for a moment: the next turn tries again
     QElapsedTimer slice;
     slice.start();
+    if (!m_archiving)
+        storeLines(slice);
+    else
+        archiveRows(slice);
+    const bool ended =
+        m_writer->databaseFailed || (m_archiving && m_archivePos >= m_toArchive.size());
+    if (!ended && !m_firstRowsCommitted && m_done >= FirstTransactionRows) {
+        m_firstRowsCommitted = true;
+        commitTransaction();
+    }
+    emit progress(progressValue(ended));
+    if (ended)
+        finish(m_stopRequested || !m_writer->failure.isEmpty());
+}
+
+void PassageImport::storeLines(const QElapsedTimer &slice)
+{
+    qint64 total = m_lineCount;
     while (m_done < total && !m_stopRequested && m_writer->failure.isEmpty()) {
         QByteArrayView line;
         if (!nextLine(line)) {
@@ -303,25 +356,74 @@ void PassageImport::runSlice()
                 m_lineCount = total = m_done; // the working file ended early
             break;
         }
-        if (m_writer->store(m_reader.row(line))) {
+        const records::Utf8Row &row = m_reader.row(line);
+        if (const std::optional<qint64> number = m_writer->store(row)) {
             ++m_stored;
-            if (m_writer->notPassage)
+            // Junk (random bytes on the stick, a line cut short) stays out of the archive, which
+            // keeps what it takes for ever.
+            if (!passagearchive::isCardCode(row.values[0])) {
                 ++m_notPassages;
-            else
-                ++(m_writer->archivedNew ? m_archived : m_alreadyArchived);
+            } else {
+                // The time is checked against the controller's clock in the order the lines
+                // came; the row goes into the archive later, in the order of the times. The
+                // first rows go at once, so that their commit tries both tables.
+                std::optional<qint64> minutes;
+                const passagearchive::TimeFlag flag =
+                    m_writer->clocks->check(row.values[5], row.values[3], &minutes);
+                if (!m_firstRowsCommitted)
+                    archive(*number, flag);
+                else
+                    m_toArchive.push_back(
+                        {*number, minutes ? qint32(std::min<qint64>(*minutes, INT32_MAX)) : -1,
+                         flag});
+            }
         }
         ++m_done;
         if ((m_done & 63) == 0 && slice.elapsed() >= SliceMs)
-            break;
+            return;
     }
-    const bool ended = !m_writer->failure.isEmpty() || m_stopRequested || m_done >= total;
-    if (!ended && !m_firstRowsCommitted && m_done >= FirstTransactionRows) {
-        m_firstRowsCommitted = true;
-        commitTransaction();
+    if (m_done < total && !m_stopRequested && m_writer->failure.isEmpty())
+        return;
+    // The lines are done (or the import stops there): the archive's part follows for every row
+    // stored, even when the rest of the lines could not be read. Rows in the order of their
+    // times touch each index of the archive in few places at a time, as a controller's own
+    // lines do; in the order of the stick they would touch every page of it at once.
+    std::sort(m_toArchive.begin(), m_toArchive.end(),
+              [](const ToArchive &a, const ToArchive &b) {
+                  return a.minutes != b.minutes ? a.minutes < b.minutes : a.number < b.number;
+              });
+    m_archiving = true;
+    m_archivePos = 0;
+    m_file.reset();
+}
+
+void PassageImport::archiveRows(const QElapsedTimer &slice)
+{
+    while (m_archivePos < m_toArchive.size() && !m_writer->databaseFailed) {
+        const ToArchive &row = m_toArchive.at(m_archivePos++);
+        archive(row.number, row.flag);
+        if ((m_archivePos & 63) == 0 && slice.elapsed() >= SliceMs)
+            return;
     }
-    emit progress(m_done);
+}
+
+void PassageImport::archive(qint64 number, passagearchive::TimeFlag flag)
+{
+    if (m_writer->archiveRow(number, flag))
+        ++(m_writer->archivedNew ? m_archived : m_alreadyArchived);
+    else
+        --m_stored; // the CRJL row went with it
+}
+
+int PassageImport::progressValue(bool ended) const
+{
+    // Lines handled, once all is done; meanwhile the lines and then the archive's part, in the
+    // measure of lines (every line counted as a passage until the archive's part is known).
     if (ended)
-        finish(m_stopRequested || !m_writer->failure.isEmpty());
+        return m_done;
+    const qint64 archiveWork = m_archiving ? qint64(m_toArchive.size()) : m_lineCount;
+    const qint64 work = m_lineCount + archiveWork;
+    return work == 0 ? 0 : int(m_lineCount * (m_done + qint64(m_archivePos)) / work);
 }
 
 void PassageImport::finish(bool stopped)
@@ -350,6 +452,7 @@ void PassageImport::finish(bool stopped)
     // Nothing of the lines is needed any more.
     m_lines = {};
     m_file.reset();
+    m_toArchive = {};
 }
 
 void PassageImport::keepCounts()

@@ -18,16 +18,21 @@
 // undoes the rest), and the stick can be imported again: the archive keeps no passage twice.
 // The passage window empties CRJL when it is shown again.
 //
-// Each row stored in CRJL is also kept in the passage archive CRJLDA, in the same transaction
-// and with its time checked against the controller's clock (passages/passagearchive.h); a row
-// the archive already holds is counted, not kept twice. A line without a card code is no passage:
-// it is stored in CRJL only, and counted.
+// Each row stored in CRJL is also kept in the passage archive CRJLDA, with its time checked
+// against the controller's clock (passages/passagearchive.h); a row the archive already holds is
+// counted, not kept twice. The archive's part comes after the lines, in the order of the
+// passage times (see storeLines()), from the rows CRJL holds. A line without a card code is no
+// passage: it is stored in CRJL only, and counted. A failure of the database (a full disk, a
+// file made read-only) gives up the open transaction, so that both tables keep the same rows.
+#include "passages/passagearchive.h"
 #include "passages/recordfiles.h"
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <memory>
+#include <vector>
 
+class QElapsedTimer;
 class QThread;
 class QTimer;
 
@@ -70,7 +75,8 @@ public:
     QString failure() const { return m_failure; }
 
 signals:
-    // Lines handled so far (stored or abandoned).
+    // Work done so far in the measure of lines: it runs from 0 to lineCount() over the lines
+    // and then the archive's part.
     void progress(int lines);
     // All lines handled (stopped = false), or stopped early.
     void finished(bool stopped);
@@ -84,6 +90,10 @@ private:
     bool commitTransaction();
     void keepCounts();
     void dropCounts();
+    void storeLines(const QElapsedTimer &slice);
+    void archiveRows(const QElapsedTimer &slice);
+    void archive(qint64 number, passagearchive::TimeFlag flag);
+    int progressValue(bool ended) const;
     bool yieldLock();
     void releaseLock();
 
@@ -105,6 +115,17 @@ private:
     int m_committedAlreadyArchived = 0;
     int m_notPassages = 0;
     int m_committedNotPassages = 0;
+    // The stored passages waiting for the archive's part: CRJL's row number, the passage time
+    // in minutes (-1 for a time that cannot be read) and its flag. 16 bytes each.
+    struct ToArchive
+    {
+        qint64 number;
+        qint32 minutes;
+        passagearchive::TimeFlag flag;
+    };
+    std::vector<ToArchive> m_toArchive;
+    size_t m_archivePos = 0;
+    bool m_archiving = false;
     bool m_firstRowsCommitted = false;
     bool m_lastCommitOk = true;
     bool m_holdsLock = false;
