@@ -327,10 +327,10 @@ void PassageImport::runSlice()
     // from the event loop on this same thread: its connection asks for the lock, and the wait
     // commits this transaction at once (db::setLockHolder), so that it never waits for the
     // import; the next slice begins a new one.
-    if (!m_writer->inTransaction && !m_writer->beginSlice())
-        return; // another program holds the file for a moment: the next turn tries again
     QElapsedTimer slice;
     slice.start();
+    if (!m_writer->inTransaction && !m_writer->beginSlice())
+        return; // another program holds the file for a moment: the next turn tries again
     if (!m_archiving)
         storeLines(slice);
     else

@@ -123,7 +123,7 @@ protected:
         importer = std::make_unique<PassageImport>();
         QSignalSpy finished(importer.get(), &PassageImport::finished);
         importer->start(file, QString::fromLatin1(db::DatabasePassword), lines);
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(finished.wait(60000));
         ASSERT_EQ(finished.first().first().toBool(), false) << importer->failure().toStdString();
     }
 
@@ -203,6 +203,47 @@ TEST_F(ArchiveImport, FlagsAreKeptWithTheRowAndTheArchiveSeedsEachControllersClo
         column(QStringLiteral("select 卡片内码 || '|' || 时间异常 from CRJLDA order by 序号")),
         QStringList({"00000001|", "00000002|时间超前", "00000003|早于2000年",
                      "00000007|时间无法识别", "00000004|时间倒退", "00000005|", "00000006|"}));
+}
+
+// Beyond its first rows the import writes the archive after the lines, in the order of the
+// passage times: the rows, the counts and the flags (which follow the order the lines came in)
+// are the same as for the first rows.
+TEST_F(ArchiveImport, RowsBeyondTheFirstOnesAreArchivedAlikeInTheOrderOfTheirTimes)
+{
+    QList<QByteArray> stick;
+    for (int i = 0; i < PassageImport::FirstTransactionRows; ++i)
+        stick << line("09", '1', QByteArray::number(0x10000000 + i, 16).constData(),
+                      QDateTime(QDate(2025, 1, 1), QTime(0, 0))
+                          .addSecs(60 * i)
+                          .toString(QStringLiteral("yyyyMMddHHmm"))
+                          .toLatin1()
+                          .constData());
+    stick << line("01", '1', "ABCDEF12", "202612100800")
+          << line("01", '1', "00000002", "209901010000")  // in the future
+          << line("01", '0', "ABCDEF12", "202612100800")  // another direction
+          << line("01", '1', "00000004", "202612081159")  // more than a day back
+          << line("01", '1', "abcdef12", "202612100800")  // the first again, in lower case
+          << line("02", '1', "00000003", "199912312359")  // before 2000
+          << line("01", '1', "00000007", "2026")          // no time at all
+          << line("01", '1', "00000005", "202612091200"); // less than a day back
+    import(stick);
+    EXPECT_EQ(importer->rowsStored(), stick.size());
+    EXPECT_EQ(importer->rowsArchived(), stick.size() - 1);
+    EXPECT_EQ(importer->rowsAlreadyArchived(), 1);
+    EXPECT_EQ(column(QStringLiteral("select count(*) from CRJLDA where 读卡地址 = '09' and "
+                                    "时间异常 = ''")),
+              QStringList{QString::number(PassageImport::FirstTransactionRows)});
+    EXPECT_EQ(column(QStringLiteral("select 卡片内码 || '|' || 进出状态 || '|' || 时间异常 from "
+                                    "CRJLDA where 读卡地址 <> '09' order by 卡片内码, 进出状态")),
+              QStringList({"00000002|进|时间超前", "00000003|进|早于2000年",
+                           "00000004|进|时间倒退", "00000005|进|", "00000007|进|时间无法识别",
+                           "ABCDEF12|出|", "ABCDEF12|进|"}));
+    // Each archived row is the CRJL row of its line, whole.
+    EXPECT_EQ(column(QStringLiteral("select count(*) from CRJLDA da join CRJL cj on "
+                                    "cj.记录原文 = da.记录原文 and cj.车牌号码 = da.车牌号码 and "
+                                    "cj.车主姓名 = da.车主姓名 and cj.门号 = da.门号 and "
+                                    "cj.通道号 = da.通道号")),
+              QStringList{QString::number(stick.size() - 1)});
 }
 
 // Lines whose card code is not eight hex digits are no passages: CRJL gets them as every line,
