@@ -22,6 +22,8 @@ namespace {
 // a commit waits for readers elsewhere to let go, as the shared connection's writers do.
 constexpr int BeginWaitMs = 50;
 constexpr int CommitWaitMs = 5000;
+// The import connection's page cache.
+constexpr int CacheKiB = 32 * 1024;
 } // namespace
 
 struct PassageImport::Writer
@@ -212,6 +214,11 @@ void PassageImport::begin(const QString &databaseFile, const QString &password)
     // The write lock is taken here once, so that a file that cannot be written fails at once;
     // after that each slice takes it and gives it back (see runSlice).
     sqlite3_busy_timeout(writer->db.get(), CommitWaitMs);
+    // The pages the import keeps touching (the last page of each card's rows in each index) fit
+    // in a fraction of this; the rest are written out as the cache fills. A commit writes what
+    // the cache holds changed, so this also bounds how long a card's record waits for the
+    // import (see yieldLock()).
+    db::exec(writer->db.get(), QStringLiteral("PRAGMA cache_size = -%1").arg(CacheKiB));
     db::exec(writer->db.get(), QStringLiteral("BEGIN IMMEDIATE"));
     writer->inTransaction = true;
     // CRJL's columns by position: 序号 is numbered by the table, the other nine are the record's.
