@@ -17,7 +17,7 @@
 //                      first page and its whole count. No event loop, no progress. The first
 //                      pair checks that both stored the same rows.
 //
-//   CardSavedDuringImport  the import as above, with a card's owner record saved every second
+//   CardSavedDuringImport  the import as above, with a card's owner record saved every 3 seconds
 //                      through the shared connection, as the card tab saves a card the issuer has
 //                      written (its owner looked up, the record inserted, its history row written
 //                      by the triggers). Counters: save_max_ms and save_median_ms during the
@@ -478,6 +478,9 @@ double saveCard(int number)
     return took.nsecsElapsed() / 1e6;
 }
 
+// An operator issuing cards one after another while the import runs.
+constexpr int SaveEveryMs = 3000;
+
 void CardSavedDuringImport(benchmark::State &state)
 {
     Window window;
@@ -487,15 +490,15 @@ void CardSavedDuringImport(benchmark::State &state)
     for (auto _ : state) {
         window.prepare();
         const int first = saves;
-        QTimer everySecond;
-        everySecond.setInterval(1000);
-        QObject::connect(&everySecond, &QTimer::timeout, [&] {
+        QTimer cardTimer;
+        cardTimer.setInterval(SaveEveryMs);
+        QObject::connect(&cardTimer, &QTimer::timeout, [&] {
             if (window.form->importRunning())
                 during.push_back(saveCard(saves++));
         });
-        everySecond.start();
+        cardTimer.start();
         const paired::Run a = paired::measure([&] { window.run(); });
-        everySecond.stop();
+        cardTimer.stop();
         // The same saves with nothing else running.
         for (int i = first; i < saves; ++i)
             idle.push_back(saveCard(100000 + i));
