@@ -1,5 +1,7 @@
 #include "archive/archivelogic.h"
 
+#include "common/validity.h"
+
 namespace archive {
 
 Search chooseSearch(const QString &cardCode, const QString &plate, const QString &ownerName)
@@ -28,25 +30,14 @@ owners::Selection searchSelection(const Search &search)
     return owners::noRecord();
 }
 
-QString validityText(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy年MM月dd日"));
-}
-
 owners::Selection expiredSelection(const QDate &today)
 {
-    return owners::expiredBefore(validityText(today));
+    return owners::expiredBefore(Validity(today).text());
 }
 
 owners::Selection expiringSelection(const QDate &first, const QDate &last)
 {
-    return owners::validityBetween(validityText(first), validityText(last));
-}
-
-bool isExpired(const QString &validity, const QDate &today)
-{
-    // Text order, as the statement compares: the fixed-width form orders like the date.
-    return validity < validityText(today);
+    return owners::validityBetween(Validity(first).text(), Validity(last).text());
 }
 
 StatusColour statusColour(const QString &status)

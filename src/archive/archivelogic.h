@@ -24,14 +24,9 @@ Search chooseSearch(const QString &cardCode, const QString &plate, const QString
 // an underscore is a character to find). SearchField::None selects nothing.
 owners::Selection searchSelection(const Search &search);
 
-// The stored form of a validity date ("yyyy年MM月dd日"), which orders like the date.
-QString validityText(const QDate &date);
-
 // Records whose validity ends before `today`, and those whose validity lies in [first, last].
 owners::Selection expiredSelection(const QDate &today);
 owners::Selection expiringSelection(const QDate &first, const QDate &last);
-// True when a stored validity counts as expired on `today` (the same test as the statement).
-bool isExpired(const QString &validity, const QDate &today);
 
 // The text colour of a record by its 卡片状态; Normal is the grid's own text colour.
 enum class StatusColour { Normal, Green, Red, Blue };

@@ -9,6 +9,7 @@
 #include "common/dialogs.h"
 #include "common/globals.h"
 #include "common/guard.h"
+#include "common/validity.h"
 #include "db/datafrm.h"
 #include "db/ownerarchive.h"
 #include "issuer/frames.h"
@@ -122,7 +123,7 @@ void CardTab::build()
     validityPicker = new QDateEdit(cardInfoBox);
     validityPicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     validityPicker->setCalendarPopup(true);
-    validityPicker->setDateRange(cards::firstValidityDate(), cards::lastValidityDate());
+    validityPicker->setDateRange(Validity::first(), Validity::last());
     validityPicker->hide();
     info->addWidget(validityPicker);
     expiringHorizon = new QDateEdit(cardInfoBox);
@@ -450,7 +451,7 @@ void CardTab::prepare()
 {
     m_session->reset();
     const QDate today = appclock::today();
-    m_todayText = today.toString(texts::shell::DateFormat);
+    m_todayText = Validity(today).text();
     validityPicker->setDate(today);
     validityPicker->setEnabled(false);
     expiringHorizon->setDate(today.addDays(10));
@@ -659,7 +660,7 @@ void CardTab::validityPickerChange()
     invertGatesButton->setEnabled(true);
     for (int n = 1; n <= 8; ++n)
         groupCheck(n)->setEnabled(true);
-    validityField->setText(cards::validityText(validityPicker->date()).trimmed());
+    validityField->setText(Validity(validityPicker->date()).text());
     selectAllButton->setFocus();
     setStatus(texts::cards::DatePicked);
 }

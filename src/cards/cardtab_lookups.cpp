@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "common/dialogs.h"
 #include "common/globals.h"
+#include "common/validity.h"
 #include "common/guard.h"
 #include "common/keys.h"
 #include "db/connection.h"
@@ -272,8 +273,8 @@ void CardTab::expiringButtonClick()
             throw std::runtime_error("no data module");
         // The archive window lists them; the tab only asks whether there are any.
         const int expiring = owners::OwnerArchive(*Datafrm->con)
-                                 .countValidityBetween(cards::archiveDateText(range.first),
-                                                       cards::archiveDateText(range.last));
+                                 .countValidityBetween(Validity(range.first).text(),
+                                                       Validity(range.last).text());
         if (expiring == 0) {
             Dialogs::message(texts::cards::NoneExpiring, this);
             return;

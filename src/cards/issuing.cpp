@@ -25,21 +25,6 @@ QString groupListText(int mask)
     return groups.join(QLatin1Char(','));
 }
 
-QString validityText(const QDate &date)
-{
-    return QStringLiteral("20") + date.toString(QStringLiteral("yy年MM月dd日"));
-}
-
-QDate firstValidityDate()
-{
-    return QDate(2000, 1, 1);
-}
-
-QDate lastValidityDate()
-{
-    return QDate(2099, 12, 31);
-}
-
 int groupMask(const std::array<int, 8> &bits)
 {
     int mask = 0;

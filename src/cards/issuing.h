@@ -19,11 +19,6 @@ struct VehicleNumber
 };
 VehicleNumber nextVehicleNumber(bool archiveEmpty, const QVariant &lastNumber);
 
-// "20yy年mm月dd日": the validity as the card carries it (two year digits behind a fixed "20").
-QString validityText(const QDate &date);
-// The range of dates a card can carry.
-QDate firstValidityDate();
-QDate lastValidityDate();
 
 // The gate groups: bit n-1 stands for group n.
 int groupMask(const std::array<int, 8> &bits);

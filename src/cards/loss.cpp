@@ -37,9 +37,4 @@ DateRange expiringRange(const QDate &today)
     return {today, today.addDays(10)};
 }
 
-QString archiveDateText(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy年MM月dd日"));
-}
-
 } // namespace cards

@@ -30,6 +30,5 @@ struct DateRange
     QDate last;
 };
 DateRange expiringRange(const QDate &today);
-QString archiveDateText(const QDate &date);
 
 } // namespace cards

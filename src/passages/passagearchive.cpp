@@ -1,6 +1,7 @@
 #include "passages/passagearchive.h"
 
 #include "common/keys.h"
+#include "common/validity.h"
 #include "db/connection.h"
 #include "passages/texts.h"
 
@@ -184,7 +185,8 @@ QList<MonthCount> expiringPerMonth(const QDate &today, const QList<QPair<QString
         out.append({first.addMonths(i), 0});
     const QDate end = first.addMonths(12);
     for (const auto &[text, cards] : validity) {
-        const QDate date = QDate::fromString(text, DayFormat);
+        const std::optional<Validity> stored = Validity::fromText(text);
+        const QDate date = stored ? stored->date() : QDate();
         if (!date.isValid() || date < today || date >= end)
             continue;
         const int month = (date.year() - first.year()) * 12 + date.month() - first.month();
@@ -212,7 +214,7 @@ QList<MonthCount> cardsExpiringPerMonth(sqlite3 *db, const QDate &today)
 {
     db::Statement st(db, QStringLiteral("select 卡片有效期限, count(*) from CZdata where "
                                         "卡片有效期限 >= ? group by 1"));
-    bindText(st.get(), 1, today.toString(DayFormat));
+    bindText(st.get(), 1, Validity(today).text());
     QList<QPair<QString, int>> validity;
     while (st.step())
         validity.append({textColumn(st.get(), 0), sqlite3_column_int(st.get(), 1)});

@@ -4,6 +4,7 @@
 // database file with the sqlcipher tool and compared with what the simulator wrote onto its cards.
 #include "cards/issuing.h"
 #include "cards/texts.h"
+#include "common/validity.h"
 #include "programtest.h"
 
 #include <QRegularExpression>
@@ -91,7 +92,7 @@ TEST_F(CardProgram, IssuesASingleCardAndABatchOfTen)
     const QDate singleValidity(today.year() + 2, today.month(), 15);
     ASSERT_SOON(desk.control(QStringLiteral("dtp1")), 5000);
     ASSERT_TRUE(desk.pickDate(QStringLiteral("dtp1"), singleValidity));
-    ASSERT_SOON(shows(QStringLiteral("edt15"), cards::validityText(singleValidity)), 5000);
+    ASSERT_SOON(shows(QStringLiteral("edt15"), Validity(singleValidity).text()), 5000);
     for (const QString &group : {QStringLiteral("chk1"), QStringLiteral("chk5")})
         ASSERT_TRUE(desk.clickWhenEnabled(group));
     ASSERT_TRUE(desk.clickWhenEnabled(QStringLiteral("btn3")));
@@ -110,7 +111,7 @@ TEST_F(CardProgram, IssuesASingleCardAndABatchOfTen)
     const QString singleCode = singleColumns[1];
     EXPECT_EQ(singleColumns, (QStringList{QStringLiteral("1001"), singleCode, owner[0], owner[1],
                                           owner[2], owner[3], owner[4], owner[5],
-                                          cards::validityText(singleValidity), owner[6]}));
+                                          Validity(singleValidity).text(), owner[6]}));
 
     // ---- a batch of ten: the validity and all gates, then ten cards one after another ----
     ASSERT_TRUE(simulator("batch 10\nlist", "plugged").contains(QStringLiteral("batch 10)")));
@@ -142,7 +143,7 @@ TEST_F(CardProgram, IssuesASingleCardAndABatchOfTen)
         const QStringList row = batch[i].split(QLatin1Char('|'));
         ASSERT_EQ(row.size(), 3);
         EXPECT_EQ(row[0].toInt(), 1002 + i);
-        EXPECT_EQ(row[2], cards::validityText(batchValidity));
+        EXPECT_EQ(row[2], Validity(batchValidity).text());
         codes.insert(row[1]);
         // The card itself carries the validity and all eight gates.
         EXPECT_EQ(written.value(row[1]), batchValidity.toString(QStringLiteral("yyyy-MM-dd")) +
@@ -417,11 +418,11 @@ TEST_F(CardProgram, ExtendsTheCardThatIsLaidAgain)
                               QStringLiteral(" groups 02")));
     ASSERT_TRUE(desk.answer(t::ExtendUpdatedBox, QStringLiteral("确定")));
     EXPECT_EQ(sqlRows(QStringLiteral("select 卡片内码, 卡片有效期限 from CZdata;")),
-              QStringList{QStringLiteral("12345678|") + cards::validityText(validity)});
+              QStringList{QStringLiteral("12345678|") + Validity(validity).text()});
     EXPECT_EQ(sqlRows(QStringLiteral("select 操作, 卡片内码, 原有效期限, 新有效期限, 门组, 操作员 "
                                      "from CardLog;")),
               QStringList{QStringLiteral("卡片延期|12345678|2026年01月01日|") +
-                          cards::validityText(validity) + QStringLiteral("|2|admin")});
+                          Validity(validity).text() + QStringLiteral("|2|admin")});
     ASSERT_SOON(shows(QStringLiteral("wtxt"), t::ExtendDone), 5000);
 }
 

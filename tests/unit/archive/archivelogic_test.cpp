@@ -1,6 +1,7 @@
 // The archive's searches, expired and expiring-soon selections run on a real archive, and the
 // colour of each card status.
 #include "archive/archivelogic.h"
+#include "common/validity.h"
 #include "dbfixture.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ TEST_F(ArchiveSelections, ExpiredIsStrictlyBeforeTodayAndAgreesWithTheRule)
             << c.today.toString(Qt::ISODate).toStdString();
         QStringList byRule;
         for (const QString &row : rows)
-            if (archive::isExpired(row.section(QLatin1Char('|'), 0, 0), c.today))
+            if (Validity::hasPassed(row.section(QLatin1Char('|'), 0, 0), c.today))
                 byRule << row.section(QLatin1Char('|'), 1);
         byRule.sort();
         EXPECT_EQ(byRule, c.expected);
@@ -150,7 +151,7 @@ TEST_F(ArchiveSelections, ExpiredIsStrictlyBeforeTodayAndAgreesWithTheRule)
 
 TEST_F(ArchiveSelections, ExpiringSoonIncludesBothBounds)
 {
-    EXPECT_EQ(archive::validityText(QDate(2024, 3, 1)), QStringLiteral("2024年03月01日"));
+    EXPECT_EQ(Validity(QDate(2024, 3, 1)).text(), QStringLiteral("2024年03月01日"));
     EXPECT_EQ(run(archive::expiringSelection(QDate(2024, 3, 1), QDate(2024, 3, 11))),
               (QStringList{"A1B2C3D4", "DEADBEEF"}));
 }

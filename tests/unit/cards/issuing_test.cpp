@@ -2,6 +2,7 @@
 // fields of a card line, group numbers, the mobile number and the duplicate-card refusal.
 #include "cards/issuing.h"
 #include "common/gbk.h"
+#include "common/validity.h"
 #include "dbfixture.h"
 #include "issuer/frames.h"
 
@@ -53,8 +54,8 @@ TEST(Validity, FrameBytesAndTextForEachDateAndMask)
         const char *maskBytes;
     } masks[] = {{0, "3030"}, {1, "3031"}, {44, "3243"}, {255, "4646"}};
     for (const auto &d : dates) {
-        EXPECT_EQ(cards::validityText(d.date), QString::fromUtf8(d.text));
-        EXPECT_EQ(gbk::byteLength(cards::validityText(d.date)), 14);
+        EXPECT_EQ(Validity(d.date).text(), QString::fromUtf8(d.text));
+        EXPECT_EQ(gbk::byteLength(Validity(d.date).text()), 14);
         for (const auto &m : masks) {
             const QByteArray expected = QByteArray::fromHex(
                 QByteArray("09080706B9FFFFFF") + d.dateBytes + "31" + m.maskBytes + "0D");
@@ -62,8 +63,8 @@ TEST(Validity, FrameBytesAndTextForEachDateAndMask)
                 << d.text << " mask " << m.mask;
         }
     }
-    EXPECT_EQ(cards::firstValidityDate(), QDate(2000, 1, 1));
-    EXPECT_EQ(cards::lastValidityDate(), QDate(2099, 12, 31));
+    EXPECT_EQ(Validity::first(), QDate(2000, 1, 1));
+    EXPECT_EQ(Validity::last(), QDate(2099, 12, 31));
 }
 
 TEST(GroupNumber, TextToTheEightGroupsOfTheCard)

@@ -1,6 +1,7 @@
 // What a loss or unloss may be sent for, which token report confirms it, the frames made from
 // the card code field, and the range of the expiring-soon list.
 #include "cards/loss.h"
+#include "common/validity.h"
 #include "issuer/frames.h"
 
 #include <gtest/gtest.h>
@@ -89,10 +90,10 @@ TEST(ExpiringRange, TodayToTheTenthDayAsTheArchiveWritesDates)
     };
     for (const auto &c : cases) {
         const cards::DateRange range = cards::expiringRange(c.today);
-        EXPECT_EQ(cards::archiveDateText(range.first), QString::fromUtf8(c.first));
-        EXPECT_EQ(cards::archiveDateText(range.last), QString::fromUtf8(c.last));
+        EXPECT_EQ(Validity(range.first).text(), QString::fromUtf8(c.first));
+        EXPECT_EQ(Validity(range.last).text(), QString::fromUtf8(c.last));
         // Text order is date order, across the turn of the year too.
-        EXPECT_LT(cards::archiveDateText(range.first), cards::archiveDateText(range.last));
+        EXPECT_LT(Validity(range.first).text(), Validity(range.last).text());
     }
 }
 

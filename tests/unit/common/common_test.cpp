@@ -2,6 +2,7 @@
 #include "common/gbk.h"
 #include "common/inifile.h"
 #include "common/programdir.h"
+#include "common/validity.h"
 #include "coresupport.h"
 
 #include <QCoreApplication>
@@ -195,3 +196,46 @@ TEST(ProgramDir, FilesInAGroupsDirectoryAreTheGroupsToo)
 }
 
 } // namespace
+
+TEST(CardValidity, OneStoredFormThatOrdersLikeTheDate)
+{
+    const struct
+    {
+        const char *text;
+        QDate date; // invalid: not a stored validity
+    } cases[] = {
+        {"2026年03月01日", QDate(2026, 3, 1)},
+        {"2000年01月01日", QDate(2000, 1, 1)},
+        {"2099年12月31日", QDate(2099, 12, 31)},
+        {"2026年3月1日", {}},
+        {"2026年02月30日", {}},
+        {"2026-03-01", {}},
+        {"2026年03月01日 ", {}},
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const std::optional<Validity> read = Validity::fromText(text);
+        EXPECT_EQ(read.has_value(), c.date.isValid()) << c.text;
+        if (!read)
+            continue;
+        EXPECT_EQ(read->date(), c.date) << c.text;
+        EXPECT_EQ(read->text(), text) << "written back as read";
+        EXPECT_EQ(gbk::byteLength(text), 14) << "the card tab's fixed field width";
+    }
+    // The text compares as the dates do, also across months and years of different lengths.
+    const QDate dates[] = {QDate(2009, 12, 31), QDate(2010, 1, 1), QDate(2010, 1, 9),
+                           QDate(2010, 1, 10), QDate(2010, 10, 1), QDate(2099, 12, 31)};
+    for (const QDate &a : dates)
+        for (const QDate &b : dates)
+            EXPECT_EQ(Validity(a).text() < Validity(b).text(), a < b) << a.toString().toStdString();
+}
+
+TEST(CardValidity, ACardHasExpiredTheDayAfterItsLastDay)
+{
+    const QDate today(2026, 3, 1);
+    EXPECT_TRUE(Validity::hasPassed(QStringLiteral("2026年02月28日"), today));
+    EXPECT_FALSE(Validity::hasPassed(QStringLiteral("2026年03月01日"), today));
+    EXPECT_FALSE(Validity::hasPassed(QStringLiteral("2027年01月01日"), today));
+    EXPECT_TRUE(Validity::hasPassed(QString(), today)) << "no validity at all";
+}
