@@ -33,6 +33,9 @@
 #include <vector>
 
 class QElapsedTimer;
+namespace db {
+class PassageWriter;
+}
 class QThread;
 class QTimer;
 
@@ -82,7 +85,8 @@ signals:
     void finished(bool stopped);
 
 private:
-    struct Writer;
+    // The database or the working file failed: no further line is stored.
+    bool failed() const;
     void begin(const QString &databaseFile, const QString &password);
     bool nextLine(QByteArrayView &line);
     void runSlice();
@@ -97,7 +101,9 @@ private:
     bool yieldLock();
     void releaseLock();
 
-    std::unique_ptr<Writer> m_writer;
+    std::unique_ptr<db::PassageWriter> m_writer;
+    std::unique_ptr<passagearchive::ControllerClocks> m_clocks;
+    QString m_readFailure; // the working file could not be read to its end
     QTimer *m_timer;
     QThread *m_committer = nullptr;
     QList<QByteArray> m_lines;
