@@ -47,13 +47,12 @@ struct PassageWriter::Statements
     std::unique_ptr<Statement> latest;
 };
 
-PassageWriter::PassageWriter(const QString &databaseFile, const QString &password, int cacheKiB)
+PassageWriter::PassageWriter(const QString &databaseFile, const QString &password)
     : m_st(std::make_unique<Statements>())
 {
     m_st->db = openDatabase(databaseFile, password);
     sqlite3 *db = m_st->db.get();
     sqlite3_busy_timeout(db, CommitWaitMs);
-    exec(db, QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB));
     exec(db, QStringLiteral("BEGIN IMMEDIATE"));
     m_inTransaction = true;
     // CRJL's columns by position: 序号 is numbered by the table, the other nine are the record's.

@@ -13,9 +13,11 @@ namespace db {
 class PassageWriter
 {
 public:
-    // Opens the file with a page cache of `cacheKiB` and takes the write lock at once, so that
-    // a file that cannot be written fails here. Throws DbError (nothing kept open).
-    PassageWriter(const QString &databaseFile, const QString &password, int cacheKiB);
+    // Opens the file and takes the write lock at once, so that a file that cannot be written
+    // fails here. Throws DbError (nothing kept open). The connection's page cache (64 MiB, see
+    // openDatabase()) holds the pages the import keeps touching (the last page of each card's
+    // rows in each index) many times over; the rest are written out as it fills.
+    PassageWriter(const QString &databaseFile, const QString &password);
     ~PassageWriter();
     PassageWriter(const PassageWriter &) = delete;
     PassageWriter &operator=(const PassageWriter &) = delete;

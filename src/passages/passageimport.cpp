@@ -16,14 +16,6 @@
 #include <QTimer>
 #include <algorithm>
 
-namespace {
-// The import connection's page cache. The pages the import keeps touching (the last page of each
-// card's rows in each index) fit in a fraction of it; the rest are written out as it fills. A
-// commit writes what the cache holds changed, so this also bounds how long a card's record
-// waits for the import (see yieldLock()).
-constexpr int CacheKiB = 32 * 1024;
-} // namespace
-
 PassageImport::PassageImport(QObject *parent)
     : QObject(parent)
     , m_timer(new QTimer(this))
@@ -47,7 +39,7 @@ void PassageImport::begin(const QString &databaseFile, const QString &password)
 {
     // The write lock is taken here once, so that a file that cannot be written fails at once;
     // after that each slice takes it and gives it back (see runSlice).
-    auto writer = std::make_unique<db::PassageWriter>(databaseFile, password, CacheKiB);
+    auto writer = std::make_unique<db::PassageWriter>(databaseFile, password);
     m_clocks = std::make_unique<passagearchive::ControllerClocks>(
         passagearchive::minutesOf(appclock::now()),
         [w = writer.get()](QByteArrayView address) -> std::optional<qint64> {
