@@ -369,7 +369,22 @@ void Query::open()
     m_wholeCount = -1;
     m_paged = false;
     try {
-        auto statement = std::make_unique<db::Statement>(db, text);
+        // A result read by page or as it is asked for starts from its first rows: the statement
+        // with a limit (an ordered result then needs no sort of every row before its first one),
+        // prepared once for its columns and its rows. A statement that takes no limit is
+        // prepared as written, which says what is wrong with it.
+        const QString whole = withoutEnd(text);
+        std::unique_ptr<db::Statement> statement;
+        if ((m_byPage || m_onDemand) && !topLevelClauses(whole).limit) {
+            try {
+                statement = std::make_unique<db::Statement>(
+                    db, whole + QStringLiteral("\nlimit %1").arg(FetchBatch + 1));
+            } catch (const DbError &) {
+            }
+        }
+        const bool firstRowsOnly = statement != nullptr;
+        if (!statement)
+            statement = std::make_unique<db::Statement>(db, text);
         db::Statement &st = *statement;
         const int n = sqlite3_column_count(st.get());
         // Checked before running, so that a delete given to open() does not delete anything.
@@ -388,14 +403,10 @@ void Query::open()
         }
         resolveFields();
         releaseRows();
-        const QString whole = withoutEnd(m_sql.text());
-        if (m_byPage && !topLevelClauses(whole).limit) {
+        if (firstRowsOnly && m_byPage) {
             // The first page, and the places of the others, read when they are looked at.
-            statement.reset();
-            db::Statement first(db, whole + QStringLiteral("\nlimit %1").arg(FetchBatch + 1));
-            bindParameters(first.get());
-            while (int(m_rows.size()) < FetchBatch + 1 && first.step())
-                m_rows.push_back(rowFromStatement(first.get()));
+            while (int(m_rows.size()) < FetchBatch + 1 && st.step())
+                m_rows.push_back(rowFromStatement(st.get()));
             if (int(m_rows.size()) > FetchBatch) {
                 m_rows.pop_back();
                 m_rows.resize(qMax(wholeCount(), FetchBatch), MissingRow);
@@ -405,15 +416,10 @@ void Query::open()
         } else if (!m_onDemand) {
             while (st.step())
                 m_rows.push_back(rowFromStatement(st.get()));
-        } else if (const QString text = withoutEnd(m_sql.text()); !topLevelClauses(text).limit) {
-            // The first rows come from the statement with a limit: an ordered result then
-            // needs no sort of every row before its first one. The whole statement runs when
-            // more rows are asked for (fetchMore).
-            statement.reset();
-            db::Statement first(db, text + QStringLiteral("\nlimit %1").arg(FetchBatch + 1));
-            bindParameters(first.get());
-            while (first.step() && int(m_rows.size()) < FetchBatch + 1)
-                m_rows.push_back(rowFromStatement(first.get()));
+        } else if (firstRowsOnly) {
+            // The whole statement runs when more rows are asked for (fetchMore).
+            while (st.step() && int(m_rows.size()) < FetchBatch + 1)
+                m_rows.push_back(rowFromStatement(st.get()));
             if (int(m_rows.size()) > FetchBatch) {
                 m_rows.pop_back();
                 m_wholeStatementDue = true;

@@ -121,6 +121,14 @@ void ArchiveSearchPanel::searchClick()
     search.flaggedOnly = m_flagged->isChecked();
     const passagearchive::Statement statement = passagearchive::searchStatement(search);
     Query *q = Datafrm->QryJL1;
+    // Closing the view would close the file with it when no other query is open, and opening
+    // it again would derive the key anew (most of a search's time): a moment's holder keeps the
+    // connection between the two steps.
+    Query holder(Datafrm->con);
+    if (Datafrm->con->connected()) {
+        holder.setSQL(QStringLiteral("select 1"));
+        holder.open();
+    }
     q->close();
     q->setSQL(statement.sql);
     for (const auto &[name, value] : statement.parameters)

@@ -36,10 +36,13 @@ QString textColumn(sqlite3_stmt *st, int column)
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, column)));
 }
 
-void bindText(sqlite3_stmt *st, int index, const QString &text)
+void bindNamed(sqlite3_stmt *st, const Statement &statement)
 {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    for (const auto &[name, value] : statement.parameters) {
+        const QByteArray utf8 = value.toUtf8();
+        const int index = sqlite3_bind_parameter_index(st, (u':' + name).toUtf8().constData());
+        sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
 }
 
 } // namespace
@@ -195,26 +198,63 @@ QList<MonthCount> expiringPerMonth(const QDate &today, const QList<QPair<QString
     return out;
 }
 
+Statement passagesPerDayStatement(const QDate &from, const QDate &to)
+{
+    // Each day of the range counted on the index on (进出时间, 进出状态) alone, from the first of
+    // its entries to the last: one pass over the range and no sort, where grouping by the day's
+    // text would sort every row. A day's rows are those whose time starts with its text, within
+    // the range's own bounds. A day's count and its entries go out together, (all << 32) | in.
+    const QString dayText = QStringLiteral("strftime('%Y年%m月%d日', %1)");
+    const QString next = dayText.arg(QStringLiteral("d, '+1 day'"));
+    Statement out;
+    out.sql = QStringLiteral("with recursive day(d, first, last) as (select date(:firstday), "
+                             "max(:startrq, %1), min(:endrq, %1") +
+              PrefixEnd +
+              QStringLiteral(") union all select date(d, '+1 day'), %2, min(:endrq, %2") +
+              PrefixEnd +
+              QStringLiteral(
+                  ") from day where d < date(:lastday)) select %3, (select (count(*) << 32) | "
+                  "ifnull(sum(进出状态 = '进'), 0) from CRJLDA where 进出时间 >= first and 进出时间 "
+                  "<= last) from day");
+    out.sql = out.sql.arg(dayText.arg(QStringLiteral("date(:firstday)")), next,
+                          dayText.arg(QStringLiteral("d")));
+    out.parameters = {{QStringLiteral("startrq"), QDateTime(from, QTime(0, 0)).toString(TimeFormat)},
+                      {QStringLiteral("endrq"), QDateTime(to, QTime(23, 59)).toString(TimeFormat)},
+                      {QStringLiteral("firstday"), from.toString(Qt::ISODate)},
+                      {QStringLiteral("lastday"), to.toString(Qt::ISODate)}};
+    return out;
+}
+
+Statement cardsExpiringStatement(const QDate &today)
+{
+    return {QStringLiteral("select 卡片有效期限, count(*) from CZdata where 卡片有效期限 >= "
+                           ":today group by 1"),
+            {{QStringLiteral("today"), Validity(today).text()}}};
+}
+
 QList<DayCount> passagesPerDay(sqlite3 *db, const QDate &from, const QDate &to)
 {
-    // Answered from the index on (进出时间, 进出状态) alone.
-    db::Statement st(db, QStringLiteral("select substr(进出时间, 1, 11), 进出状态, count(*) from "
-                                        "CRJLDA where 进出时间 >= ? and 进出时间 <= ? "
-                                        "group by 1, 2"));
-    bindText(st.get(), 1, QDateTime(from, QTime(0, 0)).toString(TimeFormat));
-    bindText(st.get(), 2, QDateTime(to, QTime(23, 59)).toString(TimeFormat));
+    if (!from.isValid() || !to.isValid() || from > to)
+        return {};
+    const Statement statement = passagesPerDayStatement(from, to);
+    db::Statement st(db, statement.sql);
+    bindNamed(st.get(), statement);
     QList<DayRow> rows;
-    while (st.step())
-        rows.append(
-            {textColumn(st.get(), 0), textColumn(st.get(), 1), sqlite3_column_int(st.get(), 2)});
+    while (st.step()) {
+        const qint64 counts = sqlite3_column_int64(st.get(), 1);
+        const int all = int(counts >> 32), in = int(counts & 0xFFFFFFFF);
+        const QString day = textColumn(st.get(), 0);
+        rows.append({day, QStringLiteral("进"), in});
+        rows.append({day, QStringLiteral("出"), all - in});
+    }
     return perDay(from, to, rows);
 }
 
 QList<MonthCount> cardsExpiringPerMonth(sqlite3 *db, const QDate &today)
 {
-    db::Statement st(db, QStringLiteral("select 卡片有效期限, count(*) from CZdata where "
-                                        "卡片有效期限 >= ? group by 1"));
-    bindText(st.get(), 1, Validity(today).text());
+    const Statement statement = cardsExpiringStatement(today);
+    db::Statement st(db, statement.sql);
+    bindNamed(st.get(), statement);
     QList<QPair<QString, int>> validity;
     while (st.step())
         validity.append({textColumn(st.get(), 0), sqlite3_column_int(st.get(), 1)});

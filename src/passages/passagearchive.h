@@ -111,8 +111,10 @@ struct MonthCount
 // text and the number of cards with it.
 QList<MonthCount> expiringPerMonth(const QDate &today, const QList<QPair<QString, int>> &validity);
 
-// The same read from the database.
+// The same read from the database, and the statements they are read with (named parameters).
 QList<DayCount> passagesPerDay(sqlite3 *db, const QDate &from, const QDate &to);
+Statement passagesPerDayStatement(const QDate &from, const QDate &to);
+Statement cardsExpiringStatement(const QDate &today);
 QList<MonthCount> cardsExpiringPerMonth(sqlite3 *db, const QDate &today);
 
 } // namespace passagearchive

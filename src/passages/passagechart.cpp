@@ -137,15 +137,17 @@ void PassageChart::setRange(const QDate &from, const QDate &to)
 
 void PassageChart::refresh()
 {
-    // A connection of its own, for reading: the passage window's record view stays as it is.
-    db::Handle db = db::openDatabase(Datafrm->con->databasePath(),
-                                     QString::fromLatin1(db::DatabasePassword), true);
+    // On the program's connection, open while the passage window shows (a connection of its
+    // own would derive the key anew at every refresh); the counts only read, and the window's
+    // record view stays as it is.
+    const Connection::Use use(*Datafrm->con);
     QDate from = m_from->date(), to = m_to->date();
     if (from > to)
         std::swap(from, to);
-    const QList<passagearchive::DayCount> days = passagearchive::passagesPerDay(db.get(), from, to);
+    const QList<passagearchive::DayCount> days =
+        passagearchive::passagesPerDay(use.handle(), from, to);
     const QList<passagearchive::MonthCount> months =
-        passagearchive::cardsExpiringPerMonth(db.get(), appclock::today());
+        passagearchive::cardsExpiringPerMonth(use.handle(), appclock::today());
     drawDaily(days);
     drawExpiring(months);
     int in = 0, out = 0, expiring = 0;

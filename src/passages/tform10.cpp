@@ -40,6 +40,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
@@ -95,6 +96,55 @@ public:
         }
         return QIdentityProxyModel::data(index, role);
     }
+};
+
+// The grid's row numbers. A table view sizes its row header from the texts of up to 200 of
+// them, measured anew (text layout and all) after every search; a number measures the same each
+// time, so its size is kept until the font or the style changes.
+class RowNumberHeader : public QHeaderView
+{
+public:
+    explicit RowNumberHeader(QWidget *parent)
+        : QHeaderView(Qt::Vertical, parent)
+    {
+        // As the table view's own row header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString()
+                                     : QString();
+        const auto known = m_sizes.constFind(text);
+        if (known != m_sizes.constEnd())
+            return *known;
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        m_sizes.insert(text, size);
+        return size;
+    }
+    // The header measures itself anew when its viewport (which takes the header's font) or the
+    // header itself hears of a new font or style; the sizes kept go first.
+    bool viewportEvent(QEvent *event) override
+    {
+        forgetSizesOn(event);
+        return QHeaderView::viewportEvent(event);
+    }
+    bool event(QEvent *event) override
+    {
+        forgetSizesOn(event);
+        return QHeaderView::event(event);
+    }
+
+private:
+    void forgetSizesOn(const QEvent *event)
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_sizes.clear();
+    }
+
+    mutable QHash<QString, QSize> m_sizes;
 };
 
 void emptyField(QLineEdit *edit)
@@ -207,6 +257,7 @@ void TForm10::buildWindow()
     layout->addWidget(Gauge1);
 
     DBFLGrid = new QTableView(this);
+    DBFLGrid->setVerticalHeader(new RowNumberHeader(DBFLGrid));
     DBFLGridModel = new QueryTableModel(Datafrm ? Datafrm->DSJL1 : nullptr, this);
     QList<QueryTableModel::Column> columns;
     for (const auto &c : GridColumns)

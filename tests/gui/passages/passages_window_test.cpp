@@ -1024,4 +1024,63 @@ TEST_F(PassageWindow, TheChartWindowCountsDaysAndExpiringCardsAndSavesAPicture)
     EXPECT_FALSE(chart->isVisible());
 }
 
+// The file stays open from one archive search to the next and while the charts are counted:
+// opening it derives the key from the password, which took most of a search's time. A temporary
+// table lives as long as the connection that made it.
+TEST_F(PassageWindow, SearchesAndChartsOfTheArchiveKeepTheFileOpen)
+{
+    appclock::ScopedNow later(QDateTime(QDate(2014, 3, 1), QTime(9, 0)));
+    plug(QStringLiteral("usb"),
+         makeStick(QStringLiteral("drifted"), {{QStringLiteral("a.txt"), DriftedStick}}));
+    open();
+    clickImportAndWait();
+    control<QDateTimeEdit>(form.get(), "dtpArchiveFrom")->setDate(QDate(2013, 11, 1));
+    type(control<QLineEdit>(form.get(), "edtArchivePlate"), QStringLiteral("沪B"));
+    auto *search = control<QPushButton>(form.get(), "btnArchiveSearch");
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_EQ(form->DBFLGrid->model()->rowCount(), 2);
+    db::exec(Datafrm->con->handle(), QStringLiteral("create temp table stillOpen (x)"));
+    const auto stillOpen = [] {
+        Query q(Datafrm->con);
+        q.setSQL(QStringLiteral("select count(*) from sqlite_temp_master where name = 'stillOpen'"));
+        q.open();
+        return q.field(0).asInteger() == 1;
+    };
+    QTest::mouseClick(search, Qt::LeftButton);
+    EXPECT_EQ(form->DBFLGrid->model()->rowCount(), 2);
+    EXPECT_EQ(form->Wtxt1->text(), A::Found.arg(2));
+    EXPECT_TRUE(stillOpen()) << "the search closed the file and opened it again";
+    QTest::mouseClick(control<QPushButton>(form.get(), "btnArchiveChart"), Qt::LeftButton);
+    PassageChart *chart = form->archivePanel->chartWindow();
+    ASSERT_NE(chart, nullptr);
+    QTRY_VERIFY(chart->isVisible());
+    EXPECT_TRUE(stillOpen());
+    chart->close();
+}
+
+// The grid's row numbers measure as the table view's own header measures them, also after the
+// font changes.
+TEST_F(PassageWindow, TheRowNumbersTakeTheWidthOfAPlainRowHeader)
+{
+    plug(QStringLiteral("usb"), Stick);
+    open();
+    clickImportAndWait();
+    QTableView plain;
+    plain.setModel(form->DBFLGrid->model());
+    plain.verticalHeader()->setDefaultSectionSize(20);
+    plain.show();
+    QHeaderView *rows = form->DBFLGrid->verticalHeader();
+    ASSERT_GT(rows->count(), 0);
+    EXPECT_EQ(rows->sizeHint(), plain.verticalHeader()->sizeHint());
+    EXPECT_TRUE(rows->sectionsClickable());
+    EXPECT_TRUE(rows->highlightSections());
+    const QSize before = rows->sizeHint();
+    QFont larger = rows->font();
+    larger.setPointSizeF(larger.pointSizeF() * 3);
+    rows->setFont(larger);
+    plain.verticalHeader()->setFont(larger);
+    EXPECT_EQ(rows->sizeHint(), plain.verticalHeader()->sizeHint());
+    EXPECT_GT(rows->sizeHint().width(), before.width());
+}
+
 } // namespace

@@ -445,6 +445,74 @@ TEST(ChartCounts, CardsExpiringPerMonthOverTheNextYear)
     EXPECT_EQ(cards, QList<int>({3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 5}));
 }
 
+// The per-day counts against their definition (rows whose time lies in the range, counted for
+// the day their time's text starts with when that is a day of the range; 进 in, anything else
+// out), also for times an import keeps but cannot read, and without sorting the rows: a year of
+// a busy site is millions of them.
+TEST_F(ArchiveImport, PassagesPerDayCountEachDaysRowsOnTheIndexWithoutSorting)
+{
+    db::Handle h = db::openDatabase(file, QString::fromLatin1(db::DatabasePassword));
+    db::exec(h.get(),
+             QStringLiteral(
+                 "insert into CRJLDA (卡片内码, 进出时间, 进出状态, 读卡地址) values "
+                 "('A1', '2026年12月07日23:59分', '进', '01'),"   // the day before
+                 "('A1', '2026年12月08日', '进', '01'),"          // below the range's first minute
+                 "('A1', '2026年12月08日00:00分', '进', '01'),"
+                 "('A1', '2026年12月08日12:00分', '出', '01'),"
+                 "('A1', '2026年12月09日', '出', '01'),"          // cut short, inside the range
+                 "('A1', '2026年12月09日24:10分', '进', '01'),"   // hour 24, inside the range
+                 "('A1', '2026年12月09日08:00分', null, '01'),"   // no direction: out
+                 "('A1', '2026年12月09日08:00分', '出 ', '02'),"
+                 "('A1', '2026年12月09X', '进', '01'),"          // no day at all
+                 "('A1', '2026年12月10日23:59分', '进', '01'),"   // the range's last minute
+                 "('A1', '2026年12月10日24:00分', '进', '01'),"   // above it
+                 "('A1', '2026年12月11日00:00分', '出', '01'),"   // the day after
+                 "('A1', '2026年13月01日00:00分', '出', '01')")); // no such month
+    const QDate from(2026, 12, 8), to(2026, 12, 10);
+    // The definition: every row of the range grouped by its day's text.
+    QList<PA::DayRow> grouped;
+    db::Statement st(h.get(), QStringLiteral("select substr(进出时间, 1, 11), 进出状态, count(*) "
+                                             "from CRJLDA where 进出时间 >= '2026年12月08日00:00分' "
+                                             "and 进出时间 <= '2026年12月10日23:59分' group by 1, 2"));
+    while (st.step()) {
+        const auto text = [&](int c) {
+            return QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st.get(), c)));
+        };
+        grouped.append({text(0), text(1), sqlite3_column_int(st.get(), 2)});
+    }
+    const QList<PA::DayCount> expected = PA::perDay(from, to, grouped);
+    const QList<PA::DayCount> days = PA::passagesPerDay(h.get(), from, to);
+    ASSERT_EQ(days.size(), expected.size());
+    for (int i = 0; i < days.size(); ++i) {
+        EXPECT_EQ(days[i].day, expected[i].day) << i;
+        EXPECT_EQ(days[i].in, expected[i].in) << i;
+        EXPECT_EQ(days[i].out, expected[i].out) << i;
+    }
+    // What the definition gives on these rows, so that a change to both is seen.
+    EXPECT_EQ(days[0].in, 1);
+    EXPECT_EQ(days[0].out, 1);
+    EXPECT_EQ(days[1].in, 1);
+    EXPECT_EQ(days[1].out, 3);
+    EXPECT_EQ(days[2].in, 1);
+    EXPECT_EQ(days[2].out, 0);
+    EXPECT_TRUE(PA::passagesPerDay(h.get(), to, from).isEmpty());
+
+    const PA::Statement statement = PA::passagesPerDayStatement(from, to);
+    db::Statement plan(h.get(), QStringLiteral("EXPLAIN QUERY PLAN ") + statement.sql);
+    QStringList details;
+    while (plan.step())
+        details << QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(plan.get(), 3)));
+    const QString text = details.join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("USING COVERING INDEX CRJLDA_进出时间 (")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("TEMP B-TREE"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SCAN CRJLDA")) ||
+                 text.contains(QStringLiteral("SCAN TABLE CRJLDA")))
+        << text.toStdString();
+}
+
 TEST_F(ArchiveImport, TheChartCountsAreReadFromBothArchives)
 {
     import(
