@@ -313,9 +313,11 @@ TEST_F(ReceiveTest, GarbageAndOverlongRepliesAreStoredAndIgnored)
         junk.append(char(0x41 + (i * 7) % 60)); // printable, no terminators
     handled->clear();
     pty.send(junk);
-    ASSERT_TRUE(handled->wait(3000));
+    // A reply without its end is held for its rest (a second and a half) before it is handled:
+    // generous deadlines, the machine may be busy.
+    ASSERT_TRUE(handled->wait(15000));
     if (handled->size() < 2) {
-        ASSERT_TRUE(handled->wait(3000));
+        ASSERT_TRUE(handled->wait(15000));
     }
     EXPECT_TRUE(target.log.isEmpty());
     EXPECT_EQ(handler->lastReply().size(), 1500 - 1024);
